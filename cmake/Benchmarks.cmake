@@ -1,4 +1,5 @@
 find_package(benchmark REQUIRED)
 
-add_executable(blyx_bench "${CMAKE_SOURCE_DIR}/bench/GeneratorBench.cpp")
-target_link_libraries(blyx_bench PRIVATE blyx_generator blyx_juce_base benchmark::benchmark_main)
+file(GLOB BLYX_GENERATOR_BENCH_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/generator/*.cpp")
+add_executable(blyx_generator_bench ${BLYX_GENERATOR_BENCH_SOURCES})
+target_link_libraries(blyx_generator_bench PRIVATE blyx_generator blyx_juce_base benchmark::benchmark_main)

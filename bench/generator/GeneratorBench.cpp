@@ -36,4 +36,14 @@ namespace
     }
 } // namespace
 
-BENCHMARK (benchGenerate)->ArgNames ({ "style", "bars" })->Args ({ 0, 1 })->Args ({ 0, 2 })->Args ({ 0, 4 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (benchGenerate)
+    ->ArgNames ({ "style", "bars" })
+    ->Args ({ 0, 1 })
+    ->Args ({ 0, 2 })
+    ->Args ({ 0, 4 })
+    ->Args ({ 1, 4 })
+    ->Args ({ 2, 4 })
+    ->Args ({ 3, 4 })
+    ->Args ({ 4, 4 })
+    ->Args ({ 5, 4 })
+    ->Unit (benchmark::kMicrosecond);
