@@ -1,0 +1,43 @@
+# The processor and editor sources. BLYX FX compiles this same list with its own settings.
+file(GLOB BLYX_PLUGIN_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/source/processor/*.cpp"
+    "${CMAKE_SOURCE_DIR}/source/processor/*.h"
+    "${CMAKE_SOURCE_DIR}/source/editor/*.cpp"
+    "${CMAKE_SOURCE_DIR}/source/editor/*.h")
+
+# Links what every plug-in code target needs: the generator, the embedded resources and
+# the JUCE modules of the processor, the preview and the editor.
+function(blyx_configure_plugin_code target)
+    target_sources(${target} PRIVATE ${BLYX_PLUGIN_SOURCES})
+    target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/source")
+    target_compile_definitions(${target} PUBLIC
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=0)
+    if(TARGET blyx_resources)
+        target_link_libraries(${target} PRIVATE blyx_resources)
+    endif()
+    target_link_libraries(${target}
+        PRIVATE
+            blyx_generator
+            juce::juce_audio_utils
+            juce::juce_dsp
+        PUBLIC
+            blyx_juce_options
+            juce::juce_recommended_config_flags
+endfunction()
+
+juce_add_plugin(BLYX
+    PRODUCT_NAME "BLYX"
+    COMPANY_NAME "Valdoran"
+    VERSION 1.3.1
+    PLUGIN_MANUFACTURER_CODE Qzrk
+    PLUGIN_CODE Qblx
+    FORMATS Standalone VST3
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    VST3_CATEGORIES Instrument Tools
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+blyx_configure_plugin_code(BLYX)

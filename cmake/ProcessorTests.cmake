@@ -1,0 +1,8 @@
+# Unit tests of the processor link the instrument's shared code target directly.
+file(GLOB BLYX_PROCESSOR_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/processor/*.cpp")
+
+add_executable(blyx_processor_tests ${BLYX_PROCESSOR_TEST_SOURCES})
+target_link_libraries(blyx_processor_tests PRIVATE BLYX blyx_generator GTest::gtest)
+target_compile_definitions(blyx_processor_tests PRIVATE
+    BLYX_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+gtest_discover_tests(blyx_processor_tests DISCOVERY_TIMEOUT 120)

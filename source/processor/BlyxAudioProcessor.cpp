@@ -1,0 +1,39 @@
+#include "BlyxAudioProcessor.h"
+
+namespace blyx
+{
+    BlyxAudioProcessor::BlyxAudioProcessor()
+        : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    {
+    }
+
+    BlyxAudioProcessor::~BlyxAudioProcessor() = default;
+
+    const juce::String BlyxAudioProcessor::getName() const { return "BLYX"; }
+    void BlyxAudioProcessor::prepareToPlay (double, int) {}
+    void BlyxAudioProcessor::releaseResources() {}
+
+    void BlyxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        buffer.clear();
+    }
+
+    double BlyxAudioProcessor::getTailLengthSeconds() const { return 1.0; }
+    bool BlyxAudioProcessor::acceptsMidi() const { return true; }
+    bool BlyxAudioProcessor::producesMidi() const { return false; }
+    juce::AudioProcessorEditor* BlyxAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+    bool BlyxAudioProcessor::hasEditor() const { return true; }
+    int BlyxAudioProcessor::getNumPrograms() { return 1; }
+    int BlyxAudioProcessor::getCurrentProgram() { return 0; }
+    void BlyxAudioProcessor::setCurrentProgram (int) {}
+    const juce::String BlyxAudioProcessor::getProgramName (int) { return {}; }
+    void BlyxAudioProcessor::changeProgramName (int, const juce::String&) {}
+    void BlyxAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+    void BlyxAudioProcessor::setStateInformation (const void*, int) {}
+} // namespace blyx
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new blyx::BlyxAudioProcessor();
+}
