@@ -1,6 +1,11 @@
 #include "Generator.h"
 
+#include "FunkDisco.h"
+#include "Latin.h"
+#include "MinimalBass.h"
+#include "MinimalDeepTech.h"
 #include "TechHouse.h"
+#include "UkGarage.h"
 
 #include <algorithm>
 
@@ -40,6 +45,11 @@ namespace blyx
 
         switch (s.style)
         {
+            case 1: return generateLatin (s);
+            case 2: return generateMinimalDeepTech (s);
+            case 3: return generateMinimalBass (s);
+            case 4: return generateFunkDisco (s);
+            case 5: return generateUkGarage (s);
             default: return generateTechHouse (s);
         }
     }

@@ -4,34 +4,24 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 using namespace blyx;
-
-namespace
-{
-    // Styles whose reference cases must reproduce exactly; the clamp case (style 9) runs tech house.
-    const std::set<int> checkedStyles { 0, 9 };
-} // namespace
 
 TEST (GoldenPatterns, GenerateReproducesEveryReferenceCase)
 {
     const auto cases = test::readJsonLines ("generate.jsonl");
-    ASSERT_GT (cases.size(), 300u);
+    ASSERT_EQ (cases.size(), 301u);
 
-    int checked = 0;
+    int perStyle[6] = {};
     for (size_t i = 0; i < cases.size(); ++i)
     {
         const auto settings = test::settingsFromJson (cases[i]["settings"]);
-        if (checkedStyles.count (settings.style) == 0)
-            continue;
-
         SCOPED_TRACE ("case " + std::to_string (i) + " style " + std::to_string (settings.style) + " seed "
                       + std::to_string (settings.seed));
         const auto expected = test::patternFromJson (cases[i]["pattern"]);
-        const auto actual = generate (settings);
-        EXPECT_EQ (test::describe (actual), test::describe (expected));
-        ++checked;
+        EXPECT_EQ (test::describe (generate (settings)), test::describe (expected));
+        if (settings.style >= 0 && settings.style < 6)
+            ++perStyle[settings.style];
     }
-    EXPECT_GE (checked, 51);
+    for (int style = 0; style < 6; ++style)
+        EXPECT_EQ (perStyle[style], 50) << style;
 }
