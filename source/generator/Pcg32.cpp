@@ -10,6 +10,22 @@ namespace blyx
         return rng;
     }
 
+    Pcg32 Pcg32::seedMixed (uint32_t seedNumber, int32_t index, uint64_t streamConstant)
+    {
+        constexpr uint64_t golden = 0x9e3779b97f4a7c15ULL;
+        constexpr uint64_t mix1 = 0xbf58476d1ce4e5b9ULL;
+        constexpr uint64_t mix2 = 0x94d049bb133111ebULL;
+
+        const uint32_t salted = static_cast<uint32_t> (index) + 24375u;
+        uint64_t z = (static_cast<uint64_t> (seedNumber) * golden) ^ (static_cast<uint64_t> (salted) * mix2) ^ streamConstant;
+        z += golden;
+        z = (z ^ (z >> 30)) * mix1;
+        z = (z ^ (z >> 27)) * mix2;
+
+        const auto s = static_cast<uint32_t> ((z ^ (z >> 31)) >> 32);
+        return seed (s == 0 ? 1u : s);
+    }
+
     uint32_t Pcg32::nextUInt()
     {
         const uint64_t old = state;

@@ -13,6 +13,10 @@ namespace blyx
     public:
         static Pcg32 seed (uint32_t s);
 
+        // An independent stream per bar or note, so that what happens to one never shifts the
+        // draws of another.
+        static Pcg32 seedMixed (uint32_t seedNumber, int32_t index, uint64_t streamConstant);
+
         uint32_t nextUInt();
         float nextFloat();
         uint32_t nextBounded (uint32_t n);

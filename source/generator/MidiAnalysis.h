@@ -1,0 +1,42 @@
+#pragma once
+
+#include "SourceModel.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace blyx
+{
+    // A dropped file is outside data: anything larger is no bassline.
+    constexpr int64_t maxMidiFileBytes = 4 * 1024 * 1024;
+
+    // A note as the file has it, in the file's ticks.
+    struct CollectedNote
+    {
+        double start = 0.0;
+        double length = 0.0;
+        int32_t note = 0;
+        int32_t velocity = 100;
+    };
+
+    struct CollectedNotes
+    {
+        std::vector<CollectedNote> notes; // by start, then note; at most maxSourceNotes, the earliest
+        double ticksPerQuarter = 960.0;
+    };
+
+    // Reads and analyses a MIDI file. The model always carries the file's name; `valid` tells
+    // whether the file gave a line.
+    SourceModel loadSourceModel (const juce::File& file);
+    SourceModel loadSourceModel (juce::InputStream& stream, const juce::String& name);
+
+    // The note-ons of every track with their lengths, each paired with the first later
+    // note-off of its note and channel (a repeated note-on ends the one before).
+    CollectedNotes collectMidiNotes (const juce::MidiFile& file);
+
+    // Lays the file's notes on the sixteenth grid, from the bar of the first note, over at
+    // most four bars.
+    SourceModel buildSourceModel (const juce::MidiFile& file, const juce::String& name);
+} // namespace blyx
