@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 namespace blyx
 {
@@ -51,6 +52,12 @@ namespace blyx
 
     float parseFloatOr (const std::string& text, float fallback)
     {
+        const auto f = static_cast<float> (parseDoubleOr (text, std::numeric_limits<double>::quiet_NaN()));
+        return std::isfinite (f) ? f : fallback;
+    }
+
+    double parseDoubleOr (const std::string& text, double fallback)
+    {
         // from_chars ignores the C locale, which a host may have set to a decimal comma.
         const char* begin = text.data();
         const char* const last = text.data() + text.size();
@@ -69,7 +76,6 @@ namespace blyx
             if (! isSpace (*p))
                 return fallback;
 
-        const auto f = static_cast<float> (value);
-        return std::isfinite (f) ? f : fallback;
+        return value;
     }
 } // namespace blyx

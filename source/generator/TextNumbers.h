@@ -13,4 +13,7 @@ namespace blyx
     // A decimal float; text that is empty, malformed or not finite ("nan", "inf") gives the
     // fallback.
     float parseFloatOr (const std::string& text, float fallback);
+
+    // The same for values that need double precision, such as times in milliseconds.
+    double parseDoubleOr (const std::string& text, double fallback);
 } // namespace blyx

@@ -1,0 +1,312 @@
+#include "processor/RollStore.h"
+
+#include "generator/Tables.h"
+#include "generator/TextNumbers.h"
+
+#include <algorithm>
+
+namespace blyx
+{
+    namespace
+    {
+        constexpr const char* rootTag = "BlyxRolls";
+        constexpr const char* rollTag = "Roll";
+        constexpr int formatVersion = 1;
+        constexpr int maxSeed = 999999;
+
+        // Saving waits this long for another instance to finish its own write; past it, the
+        // write goes ahead rather than dropping the producer's save.
+        constexpr int lockTimeoutMs = 2000;
+
+        int intAttribute (const juce::XmlElement& element, const char* name, int fallback)
+        {
+            if (! element.hasAttribute (name))
+                return fallback;
+            return parseIntSaturating (element.getStringAttribute (name).toStdString());
+        }
+
+        float amountAttribute (const juce::XmlElement& element, const char* name, float fallback)
+        {
+            const float value = parseFloatOr (element.getStringAttribute (name).toStdString(), fallback);
+            return std::clamp (value, 0.0f, 1.0f);
+        }
+
+        juce::int64 timeAttribute (const juce::XmlElement& element, const char* name)
+        {
+            // Clamped first: converting a double beyond the 64-bit range is undefined.
+            constexpr double limit = 9.0e18;
+            const double ms = parseDoubleOr (element.getStringAttribute (name).toStdString(), 0.0);
+            return static_cast<juce::int64> (std::clamp (ms, -limit, limit));
+        }
+
+        Roll rollFromXml (const juce::XmlElement& element)
+        {
+            Roll roll;
+            roll.seed = std::clamp (intAttribute (element, "seed", roll.seed), 1, maxSeed);
+            roll.density = amountAttribute (element, "density", roll.density);
+            roll.length = amountAttribute (element, "length", roll.length);
+            roll.slide = amountAttribute (element, "slide", roll.slide);
+            roll.swing = amountAttribute (element, "swing", roll.swing);
+            roll.key = std::clamp (intAttribute (element, "key", roll.key), 0, 11);
+            roll.scale = std::clamp (intAttribute (element, "scale", roll.scale), 0, numScales - 1);
+            roll.octave = std::clamp (intAttribute (element, "octave", roll.octave), 0, 3);
+            roll.range = std::clamp (intAttribute (element, "range", roll.range), 0, 2);
+            roll.bars = std::clamp (intAttribute (element, "bars", roll.bars), 0, 2);
+            const auto genre = element.getStringAttribute ("genre", roll.genre).toStdString();
+            roll.genre = styleId (styleIndexFromId (genre));
+            roll.saved = timeAttribute (element, "saved");
+            return roll;
+        }
+
+        void addRollElement (juce::XmlElement& root, const Roll& roll)
+        {
+            auto* element = root.createNewChildElement (rollTag);
+            element->setAttribute ("seed", roll.seed);
+            element->setAttribute ("density", static_cast<double> (roll.density));
+            element->setAttribute ("length", static_cast<double> (roll.length));
+            element->setAttribute ("slide", static_cast<double> (roll.slide));
+            element->setAttribute ("swing", static_cast<double> (roll.swing));
+            element->setAttribute ("key", roll.key);
+            element->setAttribute ("scale", roll.scale);
+            element->setAttribute ("octave", roll.octave);
+            element->setAttribute ("range", roll.range);
+            element->setAttribute ("bars", roll.bars);
+            element->setAttribute ("genre", roll.genre);
+            element->setAttribute ("saved", static_cast<double> (roll.saved));
+        }
+
+        bool containsEqual (const std::vector<Roll>& rolls, const Roll& roll)
+        {
+            return std::find (rolls.begin(), rolls.end(), roll) != rolls.end();
+        }
+
+        bool sameEntries (const std::vector<Roll>& a, const std::vector<Roll>& b)
+        {
+            return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const Roll& x, const Roll& y)
+                               { return x == y && x.saved == y.saved; });
+        }
+
+        // A file we cannot read may still hold a producer's rolls (written by hand, or cut short by
+        // a full disk), so it is kept beside the new one instead of being overwritten.
+        bool setAside (const juce::File& file)
+        {
+            if (file.getSize() == 0)
+                return true;
+            const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable-"
+                                                    + juce::String (juce::Time::currentTimeMillis()));
+            return file.moveFileTo (aside.getNonexistentSibling (false));
+        }
+    } // namespace
+
+    RollStore::RollStore (juce::File fileToUse)
+        : file (std::move (fileToUse))
+    {
+        load();
+    }
+
+    juce::File RollStore::defaultRollsFile()
+    {
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+            .getChildFile ("Valdoran")
+            .getChildFile ("BLYX")
+            .getChildFile ("rolls.xml");
+    }
+
+    void RollStore::load()
+    {
+        saved.clear();
+        readOnly = false;
+
+        auto contents = readFile();
+        if (contents.state == FileState::laterVersion)
+            readOnly = true;
+        else if (contents.state == FileState::rolls)
+            saved = std::move (contents.rolls);
+    }
+
+    RollStore::FileContents RollStore::readFile() const
+    {
+        FileContents contents;
+        if (! file.existsAsFile())
+            return contents;
+
+        const auto root = juce::parseXML (file);
+        if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag))
+        {
+            contents.state = FileState::unreadable;
+            return contents;
+        }
+
+        if (intAttribute (*root, "version", formatVersion) > formatVersion)
+        {
+            contents.state = FileState::laterVersion;
+            return contents;
+        }
+
+        contents.state = FileState::rolls;
+        for (auto* element : root->getChildIterator())
+        {
+            if (! element->getTagName().equalsIgnoreCase (rollTag))
+                continue;
+            contents.rolls.push_back (rollFromXml (*element));
+            if (contents.rolls.size() >= static_cast<size_t> (maxSaved))
+                break;
+        }
+        return contents;
+    }
+
+    void RollStore::writeFile (const std::vector<Roll>& rolls) const
+    {
+        if (file.getParentDirectory().createDirectory().failed())
+            return;
+
+        juce::XmlElement root (rootTag);
+        root.setAttribute ("version", formatVersion);
+        for (const auto& roll : rolls)
+            addRollElement (root, roll);
+        root.writeTo (file);
+    }
+
+    void RollStore::updateSaved (const std::function<bool (std::vector<Roll>&)>& change)
+    {
+        auto rolls = saved;
+        bool changed = false;
+
+        if (readOnly)
+        {
+            changed = change (rolls);
+        }
+        else
+        {
+            const bool locked = fileLock.enter (lockTimeoutMs);
+
+            auto contents = readFile();
+            if (contents.state == FileState::laterVersion)
+                readOnly = true; // a newer build has taken the file over since it was read
+            else if (contents.state == FileState::rolls)
+                rolls = std::move (contents.rolls);
+
+            changed = change (rolls);
+
+            if (changed && ! readOnly && (contents.state != FileState::unreadable || setAside (file)))
+                writeFile (rolls);
+
+            if (locked)
+                fileLock.exit();
+        }
+
+        // Re-reading may have brought in other instances' changes even when this one did nothing.
+        const bool listChanged = changed || ! sameEntries (rolls, saved);
+        saved = std::move (rolls);
+        if (listChanged && onChange != nullptr)
+            onChange();
+    }
+
+    void RollStore::add (const Roll& roll)
+    {
+        if (contains (roll))
+            return;
+
+        updateSaved ([&roll] (std::vector<Roll>& rolls)
+                     {
+                         if (containsEqual (rolls, roll))
+                             return false;
+                         auto stamped = roll;
+                         stamped.saved = juce::Time::currentTimeMillis();
+                         rolls.insert (rolls.begin(), stamped);
+                         if (rolls.size() > static_cast<size_t> (maxSaved))
+                             rolls.erase (rolls.begin() + maxSaved, rolls.end());
+                         return true;
+                     });
+    }
+
+    void RollStore::removeAt (int index)
+    {
+        if (index < 0 || index >= static_cast<int> (saved.size()))
+            return;
+
+        // The index is a row of the list as this store last saw it; on disk the roll may have
+        // moved, so it is found again by its content and save time.
+        const Roll target = saved[static_cast<size_t> (index)];
+        updateSaved ([&target] (std::vector<Roll>& rolls)
+                     {
+                         const auto found = std::find_if (rolls.begin(), rolls.end(), [&target] (const Roll& r)
+                                                          { return r == target && r.saved == target.saved; });
+                         if (found == rolls.end())
+                             return false;
+                         rolls.erase (found);
+                         return true;
+                     });
+    }
+
+    void RollStore::removeMatching (const Roll& roll)
+    {
+        updateSaved ([&roll] (std::vector<Roll>& rolls)
+                     {
+                         const auto kept = std::remove (rolls.begin(), rolls.end(), roll);
+                         if (kept == rolls.end())
+                             return false;
+                         rolls.erase (kept, rolls.end());
+                         return true;
+                     });
+    }
+
+    bool RollStore::contains (const Roll& roll) const
+    {
+        return containsEqual (saved, roll);
+    }
+
+    void RollStore::pushHistory (const Roll& roll)
+    {
+        if (historyIndex >= 0 && historyIndex < static_cast<int> (history.size()) - 1)
+            history.erase (history.begin() + historyIndex + 1, history.end());
+
+        history.push_back (roll);
+        if (history.size() > static_cast<size_t> (maxHistory))
+            history.erase (history.begin(), history.end() - maxHistory);
+
+        historyIndex = static_cast<int> (history.size()) - 1;
+    }
+
+    void RollStore::replaceCurrent (const Roll& roll)
+    {
+        if (historyIndex >= 0 && historyIndex < static_cast<int> (history.size()))
+            history[static_cast<size_t> (historyIndex)] = roll;
+    }
+
+    std::optional<Roll> RollStore::back (const Roll& recipeInForce)
+    {
+        if (! canGoBack() || historyIndex >= static_cast<int> (history.size()))
+            return std::nullopt;
+
+        replaceCurrent (recipeInForce);
+        --historyIndex;
+        return history[static_cast<size_t> (historyIndex)];
+    }
+
+    std::optional<Roll> RollStore::forward (const Roll& recipeInForce)
+    {
+        if (! canGoForward())
+            return std::nullopt;
+
+        replaceCurrent (recipeInForce);
+        ++historyIndex;
+        return history[static_cast<size_t> (historyIndex)];
+    }
+
+    bool RollStore::canGoBack() const noexcept
+    {
+        return historyIndex > 0;
+    }
+
+    bool RollStore::canGoForward() const noexcept
+    {
+        return historyIndex >= 0 && historyIndex < static_cast<int> (history.size()) - 1;
+    }
+
+    juce::String RollStore::keyScaleLabel (const Roll& roll)
+    {
+        const int key = ((roll.key % 12) + 12) % 12;
+        return juce::String (keyName (key)) + " " + juce::String (scaleName (roll.scale)).toUpperCase();
+    }
+} // namespace blyx

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "processor/Roll.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace blyx
+{
+    // The producer's saved rolls, kept in one per-user file that every project and all three
+    // deliverables share, and the history of the rolls made since this store was created.
+    // Message thread only.
+    class RollStore
+    {
+    public:
+        static constexpr int maxSaved = 512;
+        static constexpr int maxHistory = 64;
+
+        // Reads the file at once.
+        explicit RollStore (juce::File fileToUse = defaultRollsFile());
+
+        // "Valdoran/BLYX/rolls.xml" in the user's application-data folder.
+        static juce::File defaultRollsFile();
+
+        const juce::File& rollsFile() const noexcept { return file; }
+
+        // Replaces the saved list with the file's; a file of a later format is left alone and
+        // makes the store read-only, so saving then works in memory only.
+        void load();
+
+        // Saves a copy stamped with the current time at the front of the list, unless an equal
+        // roll is saved already.
+        void add (const Roll& roll);
+        void removeAt (int index);
+        void removeMatching (const Roll& roll);
+        bool contains (const Roll& roll) const;
+
+        void pushHistory (const Roll& roll);
+        void replaceCurrent (const Roll& roll);
+
+        // Store the recipe in force into the entry being left, then move; none at either end.
+        std::optional<Roll> back (const Roll& recipeInForce);
+        std::optional<Roll> forward (const Roll& recipeInForce);
+        bool canGoBack() const noexcept;
+        bool canGoForward() const noexcept;
+
+        // For example "C# HARM MINOR".
+        static juce::String keyScaleLabel (const Roll& roll);
+
+        // Called after every change of the saved list, including the other instances' changes
+        // that re-reading the file brought in.
+        std::function<void()> onChange;
+        std::vector<Roll> saved;   // newest first, at most maxSaved
+        bool readOnly = false;     // the file is of a later format: neither read nor written
+        std::vector<Roll> history; // oldest first, at most maxHistory
+        int historyIndex = -1;
+
+    private:
+        enum class FileState
+        {
+            missing,
+            unreadable,
+            rolls,
+            laterVersion
+        };
+
+        struct FileContents
+        {
+            FileState state = FileState::missing;
+            std::vector<Roll> rolls;
+        };
+
+        FileContents readFile() const;
+        void writeFile (const std::vector<Roll>& rolls) const;
+
+        // The file is shared with other instances, so every change is applied to what is on
+        // disk now, under a lock, rather than to the list this store read at start-up. The
+        // change returns whether it altered the list.
+        void updateSaved (const std::function<bool (std::vector<Roll>&)>& change);
+
+        juce::File file;
+        juce::InterProcessLock fileLock { "Valdoran-BLYX-rolls" };
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RollStore)
+    };
+} // namespace blyx
