@@ -41,3 +41,6 @@ juce_add_plugin(BLYX
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 blyx_configure_plugin_code(BLYX)
+# The instrument ignores incoming MIDI, so JUCE's 2080 stand-in parameters for MIDI
+# controllers would only bury the fifteen real ones in a host's list.
+target_compile_definitions(BLYX PUBLIC JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0)

@@ -1,13 +1,106 @@
 #include "BlyxAudioProcessor.h"
 
+#include "generator/Generator.h"
+#include "generator/MidiAnalysis.h"
+#include "generator/MusicalTime.h"
+#include "generator/Tables.h"
+#include "generator/TextNumbers.h"
+#include "generator/VaryGenerator.h"
+#include "processor/ParameterLayout.h"
+
+#include <cmath>
+
 namespace blyx
 {
-    BlyxAudioProcessor::BlyxAudioProcessor()
-        : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    namespace
+    {
+        constexpr int maxSeed = 999999;
+        constexpr int offThreadPollMilliseconds = 30;
+
+        // The eleven parameters that shape the line; the other four never regenerate it.
+        constexpr const char* lineShapingParameters[] = { "density", "key", "scale", "octaveRange", "baseOctave", "length",
+                                                          "slide", "bars", "swing", "genre", "vary" };
+
+        GeneratorSettings defaultSettings()
+        {
+            GeneratorSettings s;
+            s.style = 0;
+            s.density = 0.5f;
+            s.key = 0;
+            s.scale = 0;
+            s.octaveSpan = 2;
+            s.slide = 0.25f;
+            s.bars = 2;
+            s.swing = 0.0f;
+            s.length = 0.35f;
+            s.baseNote = 48;
+            s.seed = 1;
+            return s;
+        }
+
+        int barsOfIndex (int index)
+        {
+            return index == 0 ? 1 : (index == 1 ? 2 : 4);
+        }
+
+        int barsIndexOf (int bars)
+        {
+            return bars == 1 ? 0 : (bars == 2 ? 1 : 2);
+        }
+
+        bool isTrue (const juce::String& text)
+        {
+            const auto trimmed = text.trim();
+            return parseIntSaturating (trimmed.toStdString()) != 0 || trimmed.equalsIgnoreCase ("true") || trimmed.equalsIgnoreCase ("yes");
+        }
+
+        bool boolProperty (const juce::ValueTree& state, const juce::Identifier& name, bool fallback)
+        {
+            return state.hasProperty (name) ? isTrue (state[name].toString()) : fallback;
+        }
+
+        // ValueTree::fromXml has no place for text content and asserts on it.
+        void removeTextElements (juce::XmlElement& element)
+        {
+            element.deleteAllTextElements();
+            for (auto* child : element.getChildIterator())
+                removeTextElements (*child);
+        }
+    } // namespace
+
+    BlyxAudioProcessor::OffThreadChangePoller::OffThreadChangePoller (BlyxAudioProcessor& owner)
+        : processor (owner)
     {
     }
 
-    BlyxAudioProcessor::~BlyxAudioProcessor() = default;
+    void BlyxAudioProcessor::OffThreadChangePoller::timerCallback()
+    {
+        if (processor.changedOffMessageThread.exchange (false))
+            processor.triggerAsyncUpdate();
+    }
+
+    BlyxAudioProcessor::BlyxAudioProcessor()
+        : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        , parameters (*this, nullptr, "BLYX", createParameterLayout())
+        , latestSettings (defaultSettings())
+    {
+        for (const auto* id : lineShapingParameters)
+            parameters.addParameterListener (id, this);
+
+        seed = random.nextInt (maxSeed) + 1;
+        regenerate();
+        rollStore.pushHistory (getCurrentRoll());
+
+        offThreadChangePoller.startTimer (offThreadPollMilliseconds);
+    }
+
+    BlyxAudioProcessor::~BlyxAudioProcessor()
+    {
+        offThreadChangePoller.stopTimer();
+        cancelPendingUpdate();
+        for (const auto* id : lineShapingParameters)
+            parameters.removeParameterListener (id, this);
+    }
 
     const juce::String BlyxAudioProcessor::getName() const { return "BLYX"; }
     void BlyxAudioProcessor::prepareToPlay (double, int) {}
@@ -29,8 +122,389 @@ namespace blyx
     void BlyxAudioProcessor::setCurrentProgram (int) {}
     const juce::String BlyxAudioProcessor::getProgramName (int) { return {}; }
     void BlyxAudioProcessor::changeProgramName (int, const juce::String&) {}
-    void BlyxAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-    void BlyxAudioProcessor::setStateInformation (const void*, int) {}
+
+    bool BlyxAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+    {
+        const auto output = layouts.getMainOutputChannelSet();
+        return output == juce::AudioChannelSet::stereo() || output == juce::AudioChannelSet::mono();
+    }
+
+    void BlyxAudioProcessor::parameterChanged (const juce::String&, float)
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            triggerAsyncUpdate();
+        else
+            changedOffMessageThread = true;
+    }
+
+    void BlyxAudioProcessor::handleAsyncUpdate()
+    {
+        regenerate();
+    }
+
+    float BlyxAudioProcessor::rawValue (const char* parameterID) const
+    {
+        const auto* value = parameters.getRawParameterValue (parameterID);
+        return value != nullptr ? value->load() : 0.0f;
+    }
+
+    int BlyxAudioProcessor::roundedValue (const char* parameterID) const
+    {
+        return juce::roundToInt (rawValue (parameterID));
+    }
+
+    GeneratorSettings BlyxAudioProcessor::getGeneratorSettings() const
+    {
+        auto s = defaultSettings();
+        s.density = rawValue ("density");
+        s.key = roundedValue ("key");
+        s.scale = roundedValue ("scale");
+        s.octaveSpan = roundedValue ("octaveRange") + 1;
+        s.slide = rawValue ("slide");
+        s.swing = rawValue ("swing");
+        s.length = rawValue ("length");
+        s.baseNote = baseNoteOfOctave (roundedValue ("baseOctave"));
+        s.bars = barsOfIndex (roundedValue ("bars"));
+        s.style = roundedValue ("genre");
+        s.seed = seed;
+        return s;
+    }
+
+    bool BlyxAudioProcessor::hasSourceNotes() const
+    {
+        return source.valid && ! source.notes.empty();
+    }
+
+    void BlyxAudioProcessor::regenerate()
+    {
+        const juce::ScopedLock lock (stateLock);
+
+        const auto settings = getGeneratorSettings();
+        auto pattern = hasSourceNotes() ? generateVariation (settings, source, getVaryAmount()) : generate (settings);
+        pattern = applyPins (pattern, pins, swingTicks (settings.swing));
+
+        {
+            const juce::ScopedLock latest (latestLock);
+            latestPattern = pattern;
+            latestSettings = settings;
+        }
+
+        publishPattern (pattern);
+        patternBroadcaster.sendChangeMessage();
+    }
+
+    void BlyxAudioProcessor::publishPattern (const Pattern& pattern)
+    {
+        int slot = nextSlot;
+        if (slot == audioSlot.load())
+            slot = (slot + 1) % ringSize;
+
+        patternRing[static_cast<size_t> (slot)] = pattern;
+        currentSlot.store (slot);
+        nextSlot = (slot + 1) % ringSize;
+    }
+
+    const Pattern& BlyxAudioProcessor::acquirePatternForAudio() noexcept
+    {
+        // Mark the slot, then check that it is still the published one: a slot that was current
+        // after the mark cannot have been chosen by a writer that had not yet seen the mark.
+        // Sequentially consistent on purpose: the mark must be visible before the re-check.
+        int slot = currentSlot.load();
+        for (;;)
+        {
+            audioSlot.store (slot);
+            const int published = currentSlot.load();
+            if (published == slot)
+                break;
+            slot = published;
+        }
+        return patternRing[static_cast<size_t> (slot)];
+    }
+
+    Pattern BlyxAudioProcessor::getLatestPattern() const
+    {
+        const juce::ScopedLock lock (latestLock);
+        return latestPattern;
+    }
+
+    GeneratorSettings BlyxAudioProcessor::getLatestSettings() const
+    {
+        const juce::ScopedLock lock (latestLock);
+        return latestSettings;
+    }
+
+    Roll BlyxAudioProcessor::getCurrentRoll() const
+    {
+        Roll roll;
+        roll.seed = seed;
+        roll.density = rawValue ("density");
+        roll.length = rawValue ("length");
+        roll.slide = rawValue ("slide");
+        roll.swing = rawValue ("swing");
+        roll.key = roundedValue ("key");
+        roll.scale = roundedValue ("scale");
+        roll.octave = roundedValue ("baseOctave");
+        roll.range = roundedValue ("octaveRange");
+        roll.bars = roundedValue ("bars");
+        roll.genre = styleId (roundedValue ("genre"));
+        roll.saved = 0;
+        return roll;
+    }
+
+    void BlyxAudioProcessor::applyRoll (const Roll& roll)
+    {
+        const juce::ScopedLock lock (stateLock);
+
+        seed = juce::jlimit (1, maxSeed, roll.seed);
+        setFloatParameter ("density", roll.density);
+        setFloatParameter ("length", roll.length);
+        setFloatParameter ("slide", roll.slide);
+        setFloatParameter ("swing", roll.swing);
+        setChoiceIndex ("key", roll.key);
+        setChoiceIndex ("scale", roll.scale);
+        setChoiceIndex ("baseOctave", roll.octave);
+        setChoiceIndex ("octaveRange", roll.range);
+        setChoiceIndex ("bars", roll.bars);
+        setChoiceIndex ("genre", styleIndexFromId (roll.genre.toStdString()));
+        regenerate();
+    }
+
+    void BlyxAudioProcessor::setFloatParameter (const juce::String& parameterID, float value)
+    {
+        auto* parameter = parameters.getParameter (parameterID);
+        if (parameter == nullptr || ! std::isfinite (value))
+            return;
+
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
+        parameter->endChangeGesture();
+    }
+
+    void BlyxAudioProcessor::setChoiceIndex (const juce::String& parameterID, int index)
+    {
+        auto* parameter = dynamic_cast<juce::AudioParameterChoice*> (parameters.getParameter (parameterID));
+        if (parameter == nullptr)
+            return;
+
+        const int clamped = juce::jlimit (0, parameter->choices.size() - 1, index);
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (clamped)));
+        parameter->endChangeGesture();
+    }
+
+    void BlyxAudioProcessor::newSeed()
+    {
+        const juce::ScopedLock lock (stateLock);
+
+        rollStore.replaceCurrent (getCurrentRoll());
+        seed = random.nextInt (maxSeed) + 1;
+        regenerate();
+        rollStore.pushHistory (getCurrentRoll());
+    }
+
+    void BlyxAudioProcessor::setSeed (int value)
+    {
+        const juce::ScopedLock lock (stateLock);
+
+        const int clamped = juce::jlimit (1, maxSeed, value);
+        if (clamped == seed)
+            return;
+
+        rollStore.replaceCurrent (getCurrentRoll());
+        seed = clamped;
+        regenerate();
+        rollStore.pushHistory (getCurrentRoll());
+    }
+
+    void BlyxAudioProcessor::togglePinnedNote (const GeneratedNote& note)
+    {
+        const juce::ScopedLock lock (stateLock);
+
+        float swing = 0.0f;
+        {
+            const juce::ScopedLock latest (latestLock);
+            swing = latestSettings.swing;
+        }
+
+        togglePin (pins, pinFromNote (note, swingTicks (swing)));
+        regenerate();
+    }
+
+    void BlyxAudioProcessor::clearPins()
+    {
+        const juce::ScopedLock lock (stateLock);
+
+        if (pins.empty())
+            return;
+
+        pins.clear();
+        regenerate();
+    }
+
+    bool BlyxAudioProcessor::loadMidiSource (const juce::File& file)
+    {
+        auto model = loadSourceModel (file);
+        if (! model.valid || model.notes.empty())
+            return false;
+
+        const juce::ScopedLock lock (stateLock);
+
+        source = std::move (model);
+        setChoiceIndex ("key", source.key);
+        setChoiceIndex ("scale", source.scale);
+        setChoiceIndex ("bars", barsIndexOf (source.bars));
+        setFloatParameter ("vary", 0.0f);
+        regenerate();
+        return true;
+    }
+
+    void BlyxAudioProcessor::clearSource()
+    {
+        const juce::ScopedLock lock (stateLock);
+
+        if (! hasSourceNotes())
+            return;
+
+        source = SourceModel();
+        regenerate();
+    }
+
+    float BlyxAudioProcessor::getVaryAmount() const
+    {
+        return rawValue ("vary");
+    }
+
+    int BlyxAudioProcessor::getDragBaseNote() const
+    {
+        return baseNoteOfOctave (roundedValue ("dragOctave"));
+    }
+
+    int BlyxAudioProcessor::getDragTransposition() const
+    {
+        int baseNote = 0;
+        {
+            const juce::ScopedLock lock (latestLock);
+            baseNote = latestSettings.baseNote;
+        }
+        return getDragBaseNote() - baseNote;
+    }
+
+    void BlyxAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+    {
+        const juce::ScopedLock lock (stateLock);
+
+        auto state = parameters.copyState();
+        state.setProperty ("blyxSeed", seed.load(), nullptr);
+        state.setProperty ("blyxDark", darkTheme.load(), nullptr);
+        state.setProperty ("blyxTooltips", showTooltips.load(), nullptr);
+        state.setProperty ("blyxScale", static_cast<double> (uiScale.load()), nullptr);
+        state.setProperty ("blyxGenre", juce::String (styleId (roundedValue ("genre"))), nullptr);
+        if (parameters.getParameter ("baseOctave") != nullptr)
+            state.setProperty ("blyxOctaveMidi", baseNoteOfOctave (roundedValue ("baseOctave")), nullptr);
+        if (parameters.getParameter ("dragOctave") != nullptr)
+            state.setProperty ("blyxDragOctaveMidi", baseNoteOfOctave (roundedValue ("dragOctave")), nullptr);
+        state.setProperty ("blyxDrums", drumsEnabled.load(), nullptr);
+        state.setProperty ("blyxSync", syncToHost.load(), nullptr);
+
+        if (hasSourceNotes())
+        {
+            state.setProperty ("blyxSource", source.toString(), nullptr);
+            state.setProperty ("blyxSourceName", source.name, nullptr);
+        }
+        else
+        {
+            state.removeProperty ("blyxSource", nullptr);
+            state.removeProperty ("blyxSourceName", nullptr);
+        }
+
+        if (! pins.empty())
+            state.setProperty ("blyxPins", juce::String (pinsToString (pins)), nullptr);
+        else
+            state.removeProperty ("blyxPins", nullptr);
+
+        if (auto xml = state.createXml())
+            copyXmlToBinary (*xml, destData);
+    }
+
+    void BlyxAudioProcessor::restoreOctave (const juce::ValueTree& state, const char* parameterID, const char* property, bool onlyWhenStored)
+    {
+        auto* parameter = dynamic_cast<juce::AudioParameterChoice*> (parameters.getParameter (parameterID));
+        if (parameter == nullptr || (onlyWhenStored && ! state.hasProperty (property)))
+            return;
+
+        // 64-bit so that a saturated number cannot overflow on its way to the clamp.
+        const int64_t midiNote = state.hasProperty (property)
+                                     ? parseIntSaturating (state[property].toString().toStdString())
+                                     : 36 + 12 * parameter->getIndex();
+
+        int index = octaveIndexOfBaseNote (static_cast<int> (midiNote));
+        if (index < 0)
+            index = static_cast<int> (juce::jlimit<int64_t> (0, 3, (midiNote - 18) / 12));
+
+        if (index != parameter->getIndex())
+            *parameter = index;
+    }
+
+    void BlyxAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr)
+            return;
+
+        auto xml = getXmlFromBinary (data, sizeInBytes);
+        if (xml == nullptr)
+            return;
+
+        removeTextElements (*xml);
+        auto state = juce::ValueTree::fromXml (*xml);
+        if (! state.isValid() || state.getType() != parameters.state.getType())
+            return;
+
+        const juce::ScopedLock lock (stateLock);
+
+        // A value JUCE would read as not finite keeps the parameter where it is.
+        for (auto child : state)
+        {
+            const auto* parameter = parameters.getParameter (child["id"].toString());
+            if (parameter != nullptr && child.hasProperty ("value") && ! std::isfinite (static_cast<float> (child["value"])))
+                child.setProperty ("value", rawValue (parameter->paramID.toRawUTF8()), nullptr);
+        }
+
+        parameters.replaceState (state);
+
+        const int storedSeed = state.hasProperty ("blyxSeed") ? parseIntSaturating (state["blyxSeed"].toString().toStdString()) : 1;
+        seed = juce::jmax (1, storedSeed);
+
+        pins = pinsFromString (state["blyxPins"].toString().toStdString());
+
+        const auto sourceText = state["blyxSource"].toString();
+        if (sourceText.isNotEmpty())
+            source = SourceModel::fromString (sourceText, state.getProperty ("blyxSourceName", "MIDI").toString());
+        else
+            source = SourceModel();
+
+        const auto genreId = state["blyxGenre"].toString();
+        if (auto* genre = dynamic_cast<juce::AudioParameterChoice*> (parameters.getParameter ("genre")); genre != nullptr && genreId.isNotEmpty())
+        {
+            const int index = styleIndexFromId (genreId.toStdString());
+            if (index != genre->getIndex() && index < genre->choices.size())
+                *genre = index;
+        }
+
+        restoreOctave (state, "baseOctave", "blyxOctaveMidi", false);
+        restoreOctave (state, "dragOctave", "blyxDragOctaveMidi", true);
+
+        darkTheme = boolProperty (state, "blyxDark", false);
+        showTooltips = boolProperty (state, "blyxTooltips", true);
+
+        const float scale = state.hasProperty ("blyxScale") ? parseFloatOr (state["blyxScale"].toString().toStdString(), 1.0f) : 1.0f;
+        uiScale = juce::jlimit (0.75f, 1.25f, scale);
+
+        drumsEnabled = boolProperty (state, "blyxDrums", false);
+        syncToHost = boolProperty (state, "blyxSync", true);
+
+        regenerate();
+        rollStore.pushHistory (getCurrentRoll());
+    }
 } // namespace blyx
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

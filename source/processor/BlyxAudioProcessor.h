@@ -1,12 +1,27 @@
 #pragma once
 
+#include "generator/GeneratorSettings.h"
+#include "generator/Pattern.h"
+#include "generator/Pins.h"
+#include "generator/SourceModel.h"
+#include "processor/Roll.h"
+#include "processor/RollStore.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
 
 namespace blyx
 {
     class BlyxAudioProcessor : public juce::AudioProcessor
+        , public juce::AudioProcessorValueTreeState::Listener
+        , public juce::AsyncUpdater
     {
     public:
+        static constexpr int ringSize = 4;
+
         BlyxAudioProcessor();
         ~BlyxAudioProcessor() override;
 
@@ -26,8 +41,94 @@ namespace blyx
         void changeProgramName (int index, const juce::String& newName) override;
         void getStateInformation (juce::MemoryBlock& destData) override;
         void setStateInformation (const void* data, int sizeInBytes) override;
+        bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+        void parameterChanged (const juce::String& parameterID, float newValue) override;
+        void handleAsyncUpdate() override;
+
+        // Message thread (or a host thread calling the state functions) only.
+        void regenerate();
+        void publishPattern (const Pattern& pattern);
+        GeneratorSettings getGeneratorSettings() const;
+        Pattern getLatestPattern() const;
+        GeneratorSettings getLatestSettings() const;
+        Roll getCurrentRoll() const;
+        void applyRoll (const Roll& roll);
+        void setFloatParameter (const juce::String& parameterID, float value);
+        void setChoiceIndex (const juce::String& parameterID, int index);
+        void newSeed();
+        void setSeed (int value);
+        void togglePinnedNote (const GeneratedNote& note);
+        void clearPins();
+        bool loadMidiSource (const juce::File& file);
+        void clearSource();
+        bool hasSourceNotes() const;
+        float getVaryAmount() const;
+        int getDragBaseNote() const;
+        int getDragTransposition() const;
+
+        // Audio thread only. The pattern stays intact until the next call: the writer never
+        // rewrites the slot handed out here.
+        const Pattern& acquirePatternForAudio() noexcept;
+
+        juce::ChangeBroadcaster patternBroadcaster;
+        juce::AudioProcessorValueTreeState parameters;
+
+        // The slot published last; the audio thread loads it once per block.
+        std::atomic<int> currentSlot { 0 };
+
+        std::atomic<int> seed { 1 };
+        RollStore rollStore;
+        SourceModel source;
+        std::vector<Pin> pins;
+        std::atomic<bool> darkTheme { false };
+        std::atomic<bool> showTooltips { true };
+        std::atomic<float> uiScale { 1.0f };
+
+        std::atomic<bool> drumsEnabled { false };
+        std::atomic<bool> syncToHost { true };
+        std::atomic<bool> previewMuted { false };
+        std::atomic<bool> previewPlaying { false };
+        std::atomic<double> hostBpm { 126.0 };
 
     private:
+        // Posting a message takes a lock, so a change that arrives off the message thread (VST3
+        // automation calls the listener on the audio thread) only raises a flag, and this
+        // message-thread timer turns it into the same asynchronous update.
+        class OffThreadChangePoller : public juce::Timer
+        {
+        public:
+            explicit OffThreadChangePoller (BlyxAudioProcessor& owner);
+            void timerCallback() override;
+
+        private:
+            BlyxAudioProcessor& processor;
+        };
+
+        float rawValue (const char* parameterID) const;
+        int roundedValue (const char* parameterID) const;
+        void restoreOctave (const juce::ValueTree& state, const char* parameterID, const char* property, bool onlyWhenStored);
+
+        // A Pattern owns its notes, so a slot the audio thread may still be reading is never
+        // rewritten: the audio thread marks the slot it holds and the writer skips it.
+        std::array<Pattern, ringSize> patternRing;
+        int nextSlot = 1;
+        std::atomic<int> audioSlot { -1 };
+
+        Pattern latestPattern;
+        GeneratorSettings latestSettings;
+        mutable juce::CriticalSection latestLock;
+
+        // Some hosts save and restore state from threads of their own; this serialises that with
+        // the message thread's work on the seed, pins, source and rolls. The audio thread never
+        // takes it.
+        mutable juce::CriticalSection stateLock;
+
+        juce::Random random;
+
+        std::atomic<bool> changedOffMessageThread { false };
+        OffThreadChangePoller offThreadChangePoller { *this };
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BlyxAudioProcessor)
     };
 } // namespace blyx

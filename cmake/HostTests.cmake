@@ -1,0 +1,31 @@
+# Loads the built VST3 bundles through JUCE's own VST3 hosting, as a DAW would. The program
+# compiles its own copy of JUCE and links none of BLYX's code: all it knows of the plug-ins
+# is what the bundles tell a host.
+juce_add_console_app(blyx_host_tests PRODUCT_NAME "BLYX Host Tests")
+
+file(GLOB BLYX_HOST_TEST_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/tests/host/*.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/host/*.h")
+target_sources(blyx_host_tests PRIVATE ${BLYX_HOST_TEST_SOURCES})
+target_compile_definitions(blyx_host_tests PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_STANDALONE_APPLICATION=1)
+target_link_libraries(blyx_host_tests
+    PRIVATE
+        juce::juce_audio_processors
+        blyx_juce_options
+        juce::juce_recommended_config_flags
+        GTest::gtest)
+
+# The bundles under test; cases for further bundles add their own --vst3= argument.
+add_dependencies(blyx_host_tests BLYX_VST3)
+set(BLYX_HOST_TEST_BUNDLES
+    "--vst3=$<GENEX_EVAL:$<TARGET_PROPERTY:BLYX_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+
+# Loading a plug-in creates its saved-rolls file under HOME: keep it away from the real one.
+set(BLYX_TEST_HOME "${CMAKE_BINARY_DIR}/test-home")
+file(MAKE_DIRECTORY "${BLYX_TEST_HOME}")
+gtest_discover_tests(blyx_host_tests
+    EXTRA_ARGS ${BLYX_HOST_TEST_BUNDLES}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "HOME=${BLYX_TEST_HOME}")

@@ -1,0 +1,228 @@
+#include "PluginHost.h"
+
+#include <gtest/gtest.h>
+
+using namespace blyx::host;
+
+namespace
+{
+    constexpr double sampleRate = 44100.0;
+    constexpr int blockSize = 512;
+
+    struct ParameterCase
+    {
+        const char* id;
+        const char* name;
+        float defaultValue; // normalised
+        const char* defaultText;
+    };
+
+    // "sound" defaults to "DEEP BASS", the second of the six embedded sounds.
+    const ParameterCase parameterCases[] = {
+        { "density", "Density", 0.5f, "50%" },
+        { "key", "Key", 0.0f, "C" },
+        { "scale", "Scale", 0.0f, "MINOR" },
+        { "octaveRange", "Range", 0.5f, "2 OCT" },
+        { "baseOctave", "Octave", 0.0f, "C2" },
+        { "length", "Length", 0.35f, "35%" },
+        { "slide", "Slide", 0.25f, "25%" },
+        { "bars", "Bars", 0.5f, "2 BARS" },
+        { "swing", "Swing", 0.0f, "0%" },
+        { "sound", "Sound", 0.2f, "DEEP BASS" },
+        { "volume", "Bass Level", 0.8f, "80%" },
+        { "drumLevel", "Drum Level", 0.6f, "60%" },
+        { "genre", "Style", 0.0f, "TECH HOUSE" },
+        { "vary", "Vary", 0.0f, "0%" },
+        { "dragOctave", "Drag Octave", 1.0f, "C5" },
+    };
+
+    void setNormalised (juce::AudioProcessorParameter& parameter, float value)
+    {
+        parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (value);
+        parameter.endChangeGesture();
+    }
+} // namespace
+
+TEST (BlyxVst3, DescribesItselfAsTheBlyxInstrument)
+{
+    const auto plugin = loadPlugin ("BLYX");
+    ASSERT_NE (plugin.instance, nullptr);
+
+    const auto& d = plugin.description;
+    EXPECT_EQ (d.name, "BLYX");
+    EXPECT_EQ (d.manufacturerName, "Valdoran");
+    EXPECT_EQ (d.version, "1.3.1");
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_TRUE (d.isInstrument);
+    EXPECT_EQ (d.category, "Instrument|Tools");
+    EXPECT_EQ (d.numInputChannels, 0);
+    EXPECT_EQ (d.numOutputChannels, 2);
+    EXPECT_EQ (plugin.instance->getName(), "BLYX");
+}
+
+TEST (BlyxVst3, HasOneStereoOutputAndTakesMidi)
+{
+    const auto plugin = loadPlugin ("BLYX");
+    ASSERT_NE (plugin.instance, nullptr);
+    auto& instance = *plugin.instance;
+
+    EXPECT_EQ (instance.getBusCount (true), 0);
+    ASSERT_EQ (instance.getBusCount (false), 1);
+    EXPECT_EQ (instance.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (instance.getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (instance.getBus (false, 0)->isEnabled());
+    EXPECT_TRUE (instance.acceptsMidi());
+    EXPECT_FALSE (instance.producesMidi());
+}
+
+TEST (BlyxVst3, ListsTheFifteenParametersWithTheirDefaults)
+{
+    const auto plugin = loadPlugin ("BLYX");
+    ASSERT_NE (plugin.instance, nullptr);
+    auto& instance = *plugin.instance;
+
+    // The wrapper adds its own bypass parameter after ours.
+    const auto& hosted = instance.getParameters();
+    ASSERT_EQ (hosted.size(), 16);
+    ASSERT_NE (instance.getBypassParameter(), nullptr);
+    EXPECT_EQ (instance.getBypassParameter(), hosted.getLast());
+
+    for (size_t i = 0; i < std::size (parameterCases); ++i)
+    {
+        const auto& c = parameterCases[i];
+        SCOPED_TRACE (c.id);
+        auto* parameter = findParameter (instance, c.id);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter, instance.getHostedParameter (static_cast<int> (i)));
+        EXPECT_EQ (parameter->getName (100), c.name);
+        EXPECT_NEAR (parameter->getDefaultValue(), c.defaultValue, 1.0e-6f);
+        EXPECT_NEAR (parameter->getValue(), c.defaultValue, 1.0e-6f);
+        EXPECT_EQ (parameter->getCurrentValueAsText(), c.defaultText);
+        EXPECT_TRUE (parameter->isAutomatable());
+    }
+}
+
+TEST (BlyxVst3, ShowsAndReadsParameterTexts)
+{
+    const auto plugin = loadPlugin ("BLYX");
+    ASSERT_NE (plugin.instance, nullptr);
+    auto& instance = *plugin.instance;
+
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "density", 0.125f, "12%" },
+        { "vary", 1.0f, "100%" },
+        { "key", 1.0f, "B" },
+        { "genre", 0.8f, "FUNK / DISCO HOUSE" },
+        { "bars", 1.0f, "4 BARS" },
+        { "baseOctave", 1.0f / 3.0f, "C3" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto* parameter = findParameter (instance, c.id);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getText (c.value, 100), c.text);
+    }
+
+    auto* density = findParameter (instance, "density");
+    ASSERT_NE (density, nullptr);
+    EXPECT_NEAR (density->getValueForText ("42%"), 0.42f, 1.0e-6f);
+}
+
+TEST (BlyxVst3, ProcessesBlocksUnderAnyTransport)
+{
+    struct Case
+    {
+        const char* name;
+        bool reportsPosition;
+        double bpm;
+        bool playing;
+        double ppq;
+    };
+    const Case cases[] = {
+        { "stopped", true, 120.0, false, 0.0 },
+        { "playing", true, 128.0, true, 0.0 },
+        { "playing from bar 9", true, 124.0, true, 32.0 },
+        { "tempo out of range", true, 500.0, true, 3.5 },
+        { "no position", false, 120.0, false, 0.0 },
+    };
+
+    const auto plugin = loadPlugin ("BLYX");
+    ASSERT_NE (plugin.instance, nullptr);
+    auto& instance = *plugin.instance;
+
+    FakePlayHead playHead;
+    instance.setPlayHead (&playHead);
+    instance.prepareToPlay (sampleRate, blockSize);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        playHead.reportsPosition = c.reportsPosition;
+        playHead.bpm = c.bpm;
+        playHead.playing = c.playing;
+        playHead.ppq = c.ppq;
+        EXPECT_TRUE (processBlocks (instance, playHead, 50, blockSize, sampleRate));
+    }
+
+    // Automation arriving between blocks, as a host sends it.
+    for (const auto* id : { "density", "volume" })
+    {
+        auto* parameter = findParameter (instance, id);
+        ASSERT_NE (parameter, nullptr);
+        setNormalised (*parameter, 0.9f);
+    }
+    EXPECT_TRUE (processBlocks (instance, playHead, 10, blockSize, sampleRate));
+
+    instance.releaseResources();
+    instance.setPlayHead (nullptr);
+}
+
+TEST (BlyxVst3, PassesItsStateToAnotherInstance)
+{
+    const auto first = loadPlugin ("BLYX");
+    const auto second = loadPlugin ("BLYX");
+    ASSERT_NE (first.instance, nullptr);
+    ASSERT_NE (second.instance, nullptr);
+
+    struct Change
+    {
+        const char* id;
+        float value;
+    };
+    const Change changes[] = {
+        { "density", 0.731f }, { "key", 7.0f / 11.0f }, { "scale", 0.6f }, { "octaveRange", 1.0f }, { "baseOctave", 2.0f / 3.0f }, { "length", 0.12f }, { "slide", 0.9f }, { "bars", 0.0f }, { "swing", 0.4f }, { "sound", 0.8f }, { "volume", 0.33f }, { "drumLevel", 0.05f }, { "genre", 0.4f }, { "vary", 0.4321f }, { "dragOctave", 1.0f / 3.0f },
+    };
+    for (const auto& c : changes)
+    {
+        auto* parameter = findParameter (*first.instance, c.id);
+        ASSERT_NE (parameter, nullptr);
+        setNormalised (*parameter, c.value);
+    }
+
+    const auto state = stateOf (*first.instance);
+    ASSERT_GT (state.getSize(), 0u);
+    ASSERT_NE (stateOf (*second.instance), state);
+    second.instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    for (const auto& c : parameterCases)
+    {
+        SCOPED_TRACE (c.id);
+        auto* original = findParameter (*first.instance, c.id);
+        auto* restored = findParameter (*second.instance, c.id);
+        ASSERT_NE (restored, nullptr);
+        EXPECT_FLOAT_EQ (restored->getValue(), original->getValue());
+        EXPECT_EQ (restored->getCurrentValueAsText(), original->getCurrentValueAsText());
+    }
+
+    // The seed and every other property travel too: the second instance now saves what the
+    // first one saved.
+    EXPECT_EQ (stateOf (*second.instance), state);
+}

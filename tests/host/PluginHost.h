@@ -1,0 +1,146 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Loads the built plug-ins the way a DAW does, through JUCE's VST3 hosting; nothing here
+// links the product's own code.
+namespace blyx::host
+{
+    // The bundles named on the command line ("--vst3=<path>", repeatable).
+    inline juce::StringArray& bundlePaths()
+    {
+        static juce::StringArray paths;
+        return paths;
+    }
+
+    inline void takeArguments (int argc, char** argv)
+    {
+        for (int i = 1; i < argc; ++i)
+        {
+            const juce::String argument (argv[i]);
+            if (argument.startsWith ("--vst3="))
+                bundlePaths().add (argument.fromFirstOccurrenceOf ("=", false, false).unquoted());
+        }
+    }
+
+    // The bundle called "<name>.vst3" among those given.
+    inline juce::File bundleNamed (const juce::String& name)
+    {
+        for (const auto& path : bundlePaths())
+        {
+            const juce::File bundle (path);
+            if (bundle.getFileName() == name + ".vst3")
+                return bundle;
+        }
+        return {};
+    }
+
+    // JUCE's VST3 wrapper names each parameter by a 31-bit hash of its id, and JUCE's host
+    // reports that number as the parameter's id.
+    inline juce::String vst3ParameterId (const juce::String& id)
+    {
+        const auto hash = static_cast<juce::uint32> (id.hashCode()) & 0x7fffffffu;
+        return juce::String (hash);
+    }
+
+    inline juce::HostedAudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& id)
+    {
+        const auto wanted = vst3ParameterId (id);
+        for (int i = 0; i < instance.getParameters().size(); ++i)
+            if (auto* parameter = instance.getHostedParameter (i); parameter != nullptr && parameter->getParameterID() == wanted)
+                return parameter;
+        return nullptr;
+    }
+
+    struct LoadedPlugin
+    {
+        juce::PluginDescription description;
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+    };
+
+    // Fails the current test (and returns no instance) when the bundle cannot be loaded.
+    inline LoadedPlugin loadPlugin (const juce::String& bundleName, double sampleRate = 44100.0, int blockSize = 512)
+    {
+        LoadedPlugin loaded;
+        const auto bundle = bundleNamed (bundleName);
+        if (! bundle.isDirectory())
+        {
+            ADD_FAILURE() << "no bundle " << bundleName << ".vst3 given with --vst3=";
+            return loaded;
+        }
+
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, bundle.getFullPathName());
+        if (found.size() != 1)
+        {
+            ADD_FAILURE() << bundle.getFullPathName() << " holds " << found.size() << " plug-ins";
+            return loaded;
+        }
+
+        loaded.description = *found[0];
+        juce::String error;
+        loaded.instance = format.createInstanceFromDescription (loaded.description, sampleRate, blockSize, error);
+        if (loaded.instance == nullptr)
+            ADD_FAILURE() << "cannot load " << bundle.getFullPathName() << ": " << error;
+        return loaded;
+    }
+
+    // A transport whose state the test sets between blocks.
+    class FakePlayHead : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            if (! reportsPosition)
+                return {};
+
+            PositionInfo info;
+            info.setBpm (bpm);
+            info.setPpqPosition (ppq);
+            info.setIsPlaying (playing);
+            info.setTimeSignature (TimeSignature { 4, 4 });
+            return info;
+        }
+
+        bool reportsPosition = true;
+        double bpm = 120.0;
+        double ppq = 0.0;
+        bool playing = false;
+    };
+
+    // Runs blocks like a host's audio callback, moving the fake transport on while it plays.
+    // Returns false when any output sample is not finite.
+    inline bool processBlocks (juce::AudioPluginInstance& instance, FakePlayHead& playHead, int numBlocks, int blockSize, double sampleRate)
+    {
+        juce::AudioBuffer<float> buffer (juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()), blockSize);
+        juce::MidiBuffer midi;
+        bool finite = true;
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            buffer.clear();
+            midi.clear();
+            instance.processBlock (buffer, midi);
+
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    finite = finite && std::isfinite (buffer.getSample (channel, i));
+
+            if (playHead.playing)
+                playHead.ppq += blockSize / sampleRate * playHead.bpm / 60.0;
+        }
+        return finite;
+    }
+
+    inline juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock block;
+        instance.getStateInformation (block);
+        return block;
+    }
+} // namespace blyx::host
