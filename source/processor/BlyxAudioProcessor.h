@@ -26,6 +26,9 @@ namespace blyx
         void changeProgramName (int index, const juce::String& newName) override;
         void getStateInformation (juce::MemoryBlock& destData) override;
         void setStateInformation (const void* data, int sizeInBytes) override;
+#if BLYX_FX
+        bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+#endif
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BlyxAudioProcessor)
