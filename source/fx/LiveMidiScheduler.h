@@ -20,7 +20,8 @@ namespace blyx
         float velocity = 1.0f;
     };
 
-    // The host's transport as one block sees it.
+    // The host's transport as one block sees it; readHostTransport leaves only a finite song
+    // position of sane size in it.
     struct HostTransport
     {
         bool isPlaying = false;
@@ -40,8 +41,8 @@ namespace blyx
 
     // Turns the published pattern into the note events of each block, looped over the
     // pattern's length and locked to the host's song position. Runs on the audio thread
-    // (prepare between blocks): no lock, no allocation after construction. Whatever it
-    // sends, it never leaves a note on across a stop, a bypass, a new pattern or a jump.
+    // (prepare between blocks): no lock, and no allocation in normal use. Whatever it sends,
+    // it never leaves a note on across a stop, a bypass, a new pattern or a jump.
     class LiveMidiScheduler
     {
     public:
