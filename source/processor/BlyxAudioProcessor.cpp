@@ -8,6 +8,10 @@
 #include "generator/VaryGenerator.h"
 #include "processor/ParameterLayout.h"
 
+#if BLYX_FX
+    #include "fx/LiveMidiOutput.h"
+#endif
+
 #include <cmath>
 
 namespace blyx
@@ -102,7 +106,11 @@ namespace blyx
             parameters.removeParameterListener (id, this);
     }
 
+#if BLYX_FX
+    const juce::String BlyxAudioProcessor::getName() const { return "BLYX FX"; }
+#else
     const juce::String BlyxAudioProcessor::getName() const { return "BLYX"; }
+#endif
     void BlyxAudioProcessor::prepareToPlay (double, int) {}
     void BlyxAudioProcessor::releaseResources() {}
 
@@ -112,9 +120,16 @@ namespace blyx
         buffer.clear();
     }
 
+#if BLYX_FX
+    // BLYX FX makes no sound and sends the line as MIDI instead.
+    double BlyxAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+    bool BlyxAudioProcessor::acceptsMidi() const { return true; }
+    bool BlyxAudioProcessor::producesMidi() const { return true; }
+#else
     double BlyxAudioProcessor::getTailLengthSeconds() const { return 1.0; }
     bool BlyxAudioProcessor::acceptsMidi() const { return true; }
     bool BlyxAudioProcessor::producesMidi() const { return false; }
+#endif
     juce::AudioProcessorEditor* BlyxAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
     bool BlyxAudioProcessor::hasEditor() const { return true; }
     int BlyxAudioProcessor::getNumPrograms() { return 1; }
@@ -125,8 +140,12 @@ namespace blyx
 
     bool BlyxAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     {
+#if BLYX_FX
+        return isLiveBusesLayoutSupported (layouts);
+#else
         const auto output = layouts.getMainOutputChannelSet();
         return output == juce::AudioChannelSet::stereo() || output == juce::AudioChannelSet::mono();
+#endif
     }
 
     void BlyxAudioProcessor::parameterChanged (const juce::String&, float)
