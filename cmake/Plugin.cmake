@@ -23,7 +23,7 @@ function(blyx_configure_plugin_code target)
             juce::juce_dsp
         PUBLIC
             blyx_juce_options
-            juce::juce_recommended_config_flags
+            juce::juce_recommended_config_flags)
 endfunction()
 
 juce_add_plugin(BLYX
