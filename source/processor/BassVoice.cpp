@@ -111,7 +111,9 @@ namespace blyx
                 }
                 else
                 {
-                    level = 1.0f - std::pow (std::clamp (progress, 0.0f, 1.0f), curveExponent) * (1.0f - s);
+                    // A straight decay (curve 0) needs no power: x^1 is x exactly.
+                    const float p = std::clamp (progress, 0.0f, 1.0f);
+                    level = 1.0f - (curveExponent == 1.0f ? p : std::pow (p, curveExponent)) * (1.0f - s);
                 }
                 break;
             }
@@ -275,6 +277,8 @@ namespace blyx
         if (filter.getResonance() != resonanceQ)
             filter.setResonance (resonanceQ);
 
+        float keyFactor = keyTrackingFactor();
+
         for (int i = startSample; i < startSample + numSamples; ++i)
         {
             if (ampEnvelope.isIdle() && fadeState == 0)
@@ -288,6 +292,7 @@ namespace blyx
                     fade = 0.0f;
                     startNote (pendingNote, pendingVelocity, pendingAccent);
                     fadeState = 2;
+                    keyFactor = keyTrackingFactor();
                 }
             }
             else if (fadeState == 2)
@@ -332,9 +337,12 @@ namespace blyx
                 r = std::tanh (k * r) / norm;
             }
 
-            float cutoff = baseCutoff * std::pow (2.0f, (static_cast<float> (currentNote) - cutoffKeyCentre) * keyTracking / 12.0f) + f * envelopeAmount * envelopeCutoffRange;
+            float cutoff = baseCutoff * keyFactor + f * envelopeAmount * envelopeCutoffRange;
             cutoff = cutoff < minCutoff ? minCutoff : std::min (cutoff, maxCutoff);
-            filter.setCutoffFrequency (cutoff);
+
+            // New coefficients cost a tangent; they change only with the cutoff.
+            if (cutoff != filter.getCutoffFrequency())
+                filter.setCutoffFrequency (cutoff);
             l = filter.processSample (0, l);
             r = filter.processSample (1, r);
 
@@ -349,6 +357,11 @@ namespace blyx
 
             position += inc;
         }
+    }
+
+    float BassVoice::keyTrackingFactor() const noexcept
+    {
+        return std::pow (2.0f, (static_cast<float> (currentNote) - cutoffKeyCentre) * keyTracking / 12.0f);
     }
 
     float BassVoice::shelfSample (ShelfMemory& memory, float x) const noexcept

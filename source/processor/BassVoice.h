@@ -126,6 +126,7 @@ namespace blyx
         };
 
         void startNote (int note, float velocity, bool accent) noexcept;
+        float keyTrackingFactor() const noexcept;
         float shelfSample (ShelfMemory& memory, float x) const noexcept;
 
         const BassSound* sound = nullptr;
