@@ -7,7 +7,7 @@ namespace blyx
 {
     // A list whose storage is part of its type, so that the audio thread can fill it block
     // after block without ever touching the heap. When it is full, further events are
-    // dropped: a host block would have to span dozens of bars for that to happen.
+    // dropped; the preview's lists hold over four bars of events, more than a host block spans.
     template <typename Event, size_t Capacity>
     class FixedEventList
     {

@@ -445,6 +445,7 @@ TEST (PreviewEngine, DrumsOffAreSilentButKeepRunning)
         switched.render (b, done, block, pattern);
         bassOnly.render (c, done, block, pattern);
 
+        EXPECT_EQ (switched.engine->getDrums().getMasterLevel(), done < switchAt ? 0.0f : 1.0f);
         if (done + block == switchAt)
         {
             EXPECT_TRUE (switched.engine->getDrums().getSlot (0).isSounding());
