@@ -210,7 +210,9 @@ TEST (BassVoice, SlideGlidesOverTheGlideTimeAndKeepsTheNoteRunning)
         {
             voice.render (out, 0, 1);
             if (i < rampSamples)
+            {
                 ASSERT_LT (voice.getIncrement(), target) << "sample " << i;
+            }
         }
         EXPECT_EQ (voice.getIncrement(), target);
         EXPECT_GT (voice.getReadPosition(), before + static_cast<double> (rampSamples));

@@ -188,7 +188,9 @@ TEST (DrumKit, PlaysAtItsOwnRateAndMapsChannels)
             EXPECT_FLOAT_EQ (out.getSample (ch, 0), sign * 0.9f * 0.001f);
         }
         if (c.hostRate == 44100.0)
+        {
             EXPECT_FLOAT_EQ (out.getSample (0, 99), 0.9f * 0.1f);
+        }
     }
 }
 

@@ -253,10 +253,18 @@ TEST (PreviewEngine, KickOnsetsFollowTheTempoInForce)
         EXPECT_FLOAT_EQ (out.getSample (0, 0), 0.9f);
 
         // The host's tempo is kept as reported, even where the preview does not use it.
-        if (c.bpm.has_value() && ! std::isnan (*c.bpm))
-            EXPECT_EQ (p.engine->getHostBpm(), *c.bpm);
         if (! c.bpm.has_value())
+        {
             EXPECT_EQ (p.engine->getHostBpm(), 126.0);
+        }
+        else if (std::isnan (*c.bpm))
+        {
+            EXPECT_TRUE (std::isnan (p.engine->getHostBpm()));
+        }
+        else
+        {
+            EXPECT_EQ (p.engine->getHostBpm(), *c.bpm);
+        }
     }
 }
 
@@ -556,10 +564,10 @@ TEST (PreviewEngine, RendersWithoutAllocatingOrLockingWhilePatternsAndControlsCh
             for (;;)
             {
                 heldSlot.store (slot);
-                const int published = currentSlot.load();
-                if (published == slot)
+                const int now = currentSlot.load();
+                if (now == slot)
                     break;
-                slot = published;
+                slot = now;
             }
 
             PreviewControls controls;

@@ -302,7 +302,7 @@ TEST (PreviewScheduler, HostPositionsNearTheLoopEdgesCountAsTheLoopStart)
     }
 
     // Without following, or with the host stopped, the host position is ignored.
-    for (const auto [follow, playing] : { std::pair { false, true }, std::pair { true, false } })
+    for (const auto& [follow, playing] : { std::pair { false, true }, std::pair { true, false } })
     {
         PreviewScheduler s;
         s.prepare (44100.0);
