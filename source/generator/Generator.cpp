@@ -54,6 +54,30 @@ namespace blyx
         }
     }
 
+    WeightedCandidates intervalCandidates (const std::vector<int>& scale, float (*weightOf) (int))
+    {
+        WeightedCandidates candidates;
+        for (const int interval : scale)
+        {
+            if (interval == 0)
+                continue;
+            candidates.values.push_back (interval);
+            candidates.weights.push_back (weightOf (interval));
+        }
+        return candidates;
+    }
+
+    WeightedCandidates stepCandidates (int first, int last, float (*weightOf) (int))
+    {
+        WeightedCandidates candidates;
+        for (int step = first; step <= last; ++step)
+        {
+            candidates.values.push_back (step);
+            candidates.weights.push_back (weightOf (step));
+        }
+        return candidates;
+    }
+
     int linePitch (const GeneratorSettings& clamped, int offset)
     {
         return std::clamp (offset + clamped.key + clamped.baseNote, 0, 127);

@@ -20,6 +20,19 @@ namespace blyx
         std::vector<int32_t> pitches;
     };
 
+    // Values with their weights, in parallel, as `weightedChoice` and `pickWithoutReplacement` take them.
+    struct WeightedCandidates
+    {
+        std::vector<int> values;
+        std::vector<float> weights;
+    };
+
+    // The scale's intervals other than the root, in table order, each weighted by `weightOf`.
+    WeightedCandidates intervalCandidates (const std::vector<int>& scale, float (*weightOf) (int));
+
+    // Steps first..last of a bar, in order, each weighted by `weightOf`.
+    WeightedCandidates stepCandidates (int first, int last, float (*weightOf) (int));
+
     // The one entry point: clamps a copy of the settings and runs the style they name.
     Pattern generate (const GeneratorSettings& settings);
 

@@ -108,25 +108,17 @@ namespace blyx
         std::vector<int> pool { 0 };
         const auto target = static_cast<size_t> (b + poolBaseSize + (density > densePool ? 1 : 0));
 
-        std::vector<int> candidates;
-        std::vector<float> weights;
-        for (const int n : scale)
-        {
-            if (n == 0)
-                continue;
-            candidates.push_back (n);
-            weights.push_back (latinPoolWeight (n));
-        }
+        const auto candidates = intervalCandidates (scale, latinPoolWeight);
 
         for (int attempt = 0; attempt < maxPoolAttempts && pool.size() < target; ++attempt)
         {
-            const int index = weightedChoice (rng, weights);
+            const int index = weightedChoice (rng, candidates.weights);
             if (index == weightedNoDraw)
                 break;
             if (index == weightedFallback)
                 continue;
 
-            int n = candidates[static_cast<size_t> (index)];
+            int n = candidates.values[static_cast<size_t> (index)];
             if (latinDropsOctave (n))
             {
                 const float u2 = rng.nextFloat();

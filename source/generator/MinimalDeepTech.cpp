@@ -78,25 +78,17 @@ namespace blyx
         std::vector<int> pool { 0 };
         const auto target = static_cast<size_t> (poolBaseSize + a + (density > densePool ? 1 : 0));
 
-        std::vector<int> candidates;
-        std::vector<float> weights;
-        for (const int n : scale)
-        {
-            if (n == 0)
-                continue;
-            candidates.push_back (n);
-            weights.push_back (deepTechPoolWeight (n));
-        }
+        const auto candidates = intervalCandidates (scale, deepTechPoolWeight);
 
         for (int attempt = 0; attempt < maxPoolAttempts && pool.size() < target; ++attempt)
         {
-            const int index = weightedChoice (rng, weights);
+            const int index = weightedChoice (rng, candidates.weights);
             if (index == weightedNoDraw)
                 break;
             if (index == weightedFallback)
                 continue;
 
-            int n = candidates[static_cast<size_t> (index)];
+            int n = candidates.values[static_cast<size_t> (index)];
             if (deepTechDropsOctave (n))
             {
                 const float u2 = rng.nextFloat();
@@ -121,15 +113,8 @@ namespace blyx
         if (count <= 0)
             return {};
 
-        std::vector<int> candidates;
-        std::vector<float> weights;
-        for (int s = 0; s < stepsPerBar; ++s)
-        {
-            candidates.push_back (s);
-            weights.push_back (stepWeights[s]);
-        }
-
-        auto steps = pickWithoutReplacement (rng, candidates, weights, std::min (count, stepsPerBar));
+        const auto candidates = stepCandidates (0, stepsPerBar - 1, deepTechStepWeight);
+        auto steps = pickWithoutReplacement (rng, candidates.values, candidates.weights, std::min (count, stepsPerBar));
         std::sort (steps.begin(), steps.end());
         return steps;
     }

@@ -73,17 +73,8 @@ namespace blyx
         const auto wanted = static_cast<size_t> (rng.nextBounded (span == 3 ? 3u : 2u) + 3u);
 
         std::vector<int> chosen { 0 };
-        std::vector<int> candidates;
-        std::vector<float> weights;
-        for (const int interval : intervals)
-        {
-            if (interval == 0)
-                continue;
-            candidates.push_back (interval);
-            weights.push_back (techHousePitchWeight (interval));
-        }
-
-        const auto picks = pickWithoutReplacement (rng, candidates, weights, static_cast<int> (wanted - 1));
+        const auto candidates = intervalCandidates (intervals, techHousePitchWeight);
+        const auto picks = pickWithoutReplacement (rng, candidates.values, candidates.weights, static_cast<int> (wanted - 1));
         chosen.insert (chosen.end(), picks.begin(), picks.end());
 
         std::vector<int> pool { 0 };
@@ -135,15 +126,8 @@ namespace blyx
         if (count <= 0)
             return {};
 
-        std::vector<int> candidates;
-        std::vector<float> weights;
-        for (int s = 0; s < stepsPerBar; ++s)
-        {
-            candidates.push_back (s);
-            weights.push_back (techHouseStepWeight (s));
-        }
-
-        auto steps = pickWithoutReplacement (rng, candidates, weights, std::min (count, stepsPerBar));
+        const auto candidates = stepCandidates (0, stepsPerBar - 1, techHouseStepWeight);
+        auto steps = pickWithoutReplacement (rng, candidates.values, candidates.weights, std::min (count, stepsPerBar));
         std::sort (steps.begin(), steps.end());
         return steps;
     }
@@ -200,15 +184,8 @@ namespace blyx
 
         if (m > 0)
         {
-            std::vector<int> candidates;
-            std::vector<float> weights;
-            for (int s = 8; s < stepsPerBar; ++s)
-            {
-                candidates.push_back (s);
-                weights.push_back (variationStepWeight (s));
-            }
-
-            auto steps = pickWithoutReplacement (rng, candidates, weights, m);
+            const auto candidates = stepCandidates (8, stepsPerBar - 1, variationStepWeight);
+            auto steps = pickWithoutReplacement (rng, candidates.values, candidates.weights, m);
             std::sort (steps.begin(), steps.end());
 
             int previous = copied ? lastCopied : 0;
