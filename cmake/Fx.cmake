@@ -21,3 +21,7 @@ juce_add_plugin(BlyxFx
 blyx_configure_plugin_code(BlyxFx)
 target_sources(BlyxFx PRIVATE ${BLYX_FX_SOURCES})
 target_compile_definitions(BlyxFx PUBLIC BLYX_FX=1)
+# Unlike the instrument, BLYX FX keeps JUCE's stand-in parameters for incoming MIDI controllers:
+# a VST3 host delivers controllers, pitch bend and aftertouch only through them, and BLYX FX
+# passes incoming MIDI through. They are not automatable, so hosts' automation lists stay short.
+target_compile_definitions(BlyxFx PUBLIC JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=1)

@@ -1,6 +1,6 @@
 # Loads the built VST3 bundles through JUCE's own VST3 hosting, as a DAW would. The program
-# compiles its own copy of JUCE and links none of BLYX's code: all it knows of the plug-ins
-# is what the bundles tell a host.
+# compiles its own copy of JUCE and links none of the plug-ins' code: all it knows of them is
+# what the bundles tell a host. Only the generator is linked, to know which line to expect.
 juce_add_console_app(blyx_host_tests PRODUCT_NAME "BLYX Host Tests")
 
 file(GLOB BLYX_HOST_TEST_SOURCES CONFIGURE_DEPENDS
@@ -15,12 +15,14 @@ target_link_libraries(blyx_host_tests
         juce::juce_audio_processors
         blyx_juce_options
         juce::juce_recommended_config_flags
+        blyx_generator
         GTest::gtest)
 
 # The bundles under test; cases for further bundles add their own --vst3= argument.
-add_dependencies(blyx_host_tests BLYX_VST3)
+add_dependencies(blyx_host_tests BLYX_VST3 BlyxFx_VST3)
 set(BLYX_HOST_TEST_BUNDLES
-    "--vst3=$<GENEX_EVAL:$<TARGET_PROPERTY:BLYX_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+    "--vst3=$<GENEX_EVAL:$<TARGET_PROPERTY:BLYX_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
+    "--vst3=$<GENEX_EVAL:$<TARGET_PROPERTY:BlyxFx_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
 
 # Loading a plug-in creates its saved-rolls file under HOME: keep it away from the real one.
 set(BLYX_TEST_HOME "${CMAKE_BINARY_DIR}/test-home")

@@ -3,6 +3,8 @@ set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${BLYX_BUILD_DIR:-$repo/build}"
+# A second build under ThreadSanitizer, for the real-time test only.
+tsan_build_dir="$build_dir/tsan"
 
 packages=(build-essential cmake ninja-build ccache pkg-config
           juce-modules-source googletest libgtest-dev libbenchmark-dev
@@ -26,12 +28,15 @@ install_missing()
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# configure [build dir] [cmake options...]: configures the build once.
 configure()
 {
+    local dir="${1:-$build_dir}"
+    [ $# -gt 0 ] && shift
     local generator=()
     command -v ninja >/dev/null && generator=(-G Ninja)
-    if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-        cmake -S "$repo" -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release "$@"
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        cmake -S "$repo" -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release "$@"
     fi
 }
 

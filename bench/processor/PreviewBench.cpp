@@ -70,7 +70,7 @@ namespace
 
         PreviewControls controls;
         controls.drumsEnabled = true;
-        HostTransport transport;
+        PreviewTransport transport;
         transport.bpm = 126.0;
 
         juce::AudioBuffer<float> buffer (2, blockSize);

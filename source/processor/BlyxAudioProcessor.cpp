@@ -10,6 +10,9 @@
 
 #if BLYX_FX
     #include "fx/LiveMidiOutput.h"
+    #include "fx/LiveState.h"
+#else
+    #include "processor/EmbeddedResources.h"
 #endif
 
 #include <cmath>
@@ -88,6 +91,14 @@ namespace blyx
         , parameters (*this, nullptr, "BLYX", createParameterLayout())
         , latestSettings (defaultSettings())
     {
+#if BLYX_FX
+        midiEvents.reserve (midiEventCapacity);
+#else
+        formatManager.registerBasicFormats();
+        loadBassSounds();
+        loadDrumSamples();
+#endif
+
         for (const auto* id : lineShapingParameters)
             parameters.addParameterListener (id, this);
 
@@ -111,14 +122,122 @@ namespace blyx
 #else
     const juce::String BlyxAudioProcessor::getName() const { return "BLYX"; }
 #endif
-    void BlyxAudioProcessor::prepareToPlay (double, int) {}
+#if BLYX_FX
+    void BlyxAudioProcessor::prepareToPlay (double sampleRate, int)
+    {
+        liveMidi.prepare (sampleRate);
+        midiEvents.clear();
+    }
+#else
+    void BlyxAudioProcessor::prepareToPlay (double sampleRate, int)
+    {
+        preview.prepare (sampleRate, previewMuted.load());
+    }
+#endif
     void BlyxAudioProcessor::releaseResources() {}
 
-    void BlyxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+#if BLYX_FX
+    // Incoming MIDI stays in the buffer and passes through; the line's events go after it.
+    void BlyxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
     {
         juce::ScopedNoDenormals noDenormals;
         buffer.clear();
+        const int numSamples = buffer.getNumSamples();
+        if (numSamples <= 0)
+            return;
+
+        // The version before the slot: a block that sees a new version also sees its slot.
+        const auto transport = readHostTransport (getPlayHead(), hostBpm, patternVersion.load());
+        hostPlaying = transport.isPlaying;
+        const auto& pattern = acquirePatternForAudio();
+
+        midiEvents.clear();
+        liveMidi.process (pattern, transport, numSamples, midiEvents);
+        writeMidiEvents (midiEvents, midi, numSamples);
     }
+
+    void BlyxAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        buffer.clear();
+        midiEvents.clear();
+        liveMidi.processBypassed (midiEvents);
+        hostPlaying = false;
+        writeMidiEvents (midiEvents, midi, buffer.getNumSamples());
+    }
+
+    bool BlyxAudioProcessor::isHostPlaying() const noexcept { return hostPlaying.load(); }
+    float BlyxAudioProcessor::getLoopPhase() const noexcept { return liveMidi.getLoopPhase(); }
+    double BlyxAudioProcessor::getHostBpm() const noexcept { return hostBpm.load(); }
+#else
+    // Incoming MIDI is ignored: the preview plays the line and nothing else.
+    void BlyxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+    {
+        PreviewControls controls;
+        controls.syncToHost = syncToHost.load();
+        controls.previewMuted = previewMuted.load();
+        controls.drumsEnabled = drumsEnabled.load();
+        controls.sound = rawValue ("sound");
+        controls.volume = rawValue ("volume");
+        controls.drumLevel = rawValue ("drumLevel");
+        controls.swing = rawValue ("swing");
+
+        preview.render (buffer, acquirePatternForAudio(), PreviewTransport::read (getPlayHead()), controls);
+    }
+
+    bool BlyxAudioProcessor::togglePreview()
+    {
+        return preview.togglePreview();
+    }
+
+    void BlyxAudioProcessor::setPreviewMuted (bool muted)
+    {
+        previewMuted = muted;
+    }
+
+    void BlyxAudioProcessor::setSyncToHost (bool sync)
+    {
+        syncToHost = sync;
+    }
+
+    void BlyxAudioProcessor::setDrumsEnabled (bool enabled)
+    {
+        drumsEnabled = enabled;
+    }
+
+    bool BlyxAudioProcessor::isPreviewPlaying() const noexcept { return preview.isPreviewPlaying(); }
+    bool BlyxAudioProcessor::isPreviewRunning() const noexcept { return preview.isRunning(); }
+    float BlyxAudioProcessor::getPreviewPhase() const noexcept { return preview.getPhase(); }
+    double BlyxAudioProcessor::getHostBpm() const noexcept { return preview.getHostBpm(); }
+    const std::vector<BassSound>& BlyxAudioProcessor::getSounds() const noexcept { return sounds; }
+
+    void BlyxAudioProcessor::loadBassSounds()
+    {
+        const auto& list = soundList();
+        sounds.clear();
+        sounds.resize (list.size());
+
+        for (size_t k = 0; k < list.size(); ++k)
+        {
+            if (list[k].data == nullptr)
+                continue;
+
+            // A sample that does not decode stays empty and plays silence.
+            sounds[k].loadFromMemory (list[k].data, list[k].size, list[k].name, formatManager);
+            sounds[k].rootNote = 36;
+        }
+    }
+
+    void BlyxAudioProcessor::loadDrumSamples()
+    {
+        for (int slot = 0; slot < numDrumSlots; ++slot)
+        {
+            int size = 0;
+            if (const auto* data = findResourceByFileName (drumFileName (slot), size))
+                preview.getDrums().load (slot, data, size, formatManager);
+        }
+    }
+#endif
 
 #if BLYX_FX
     // BLYX FX makes no sound and sends the line as MIDI instead.
@@ -218,8 +337,18 @@ namespace blyx
         if (slot == audioSlot.load())
             slot = (slot + 1) % ringSize;
 
-        patternRing[static_cast<size_t> (slot)] = pattern;
+        auto& published = patternRing[static_cast<size_t> (slot)];
+        published = pattern;
+#if BLYX_FX
+        // A MIDI receiver cannot hold one pitch twice, so the played copy ends each note before
+        // the next of its pitch; the editor's copy keeps the lengths.
+        trimOverlaps (published);
+#endif
         currentSlot.store (slot);
+#if BLYX_FX
+        // Only after the slot: the scheduler releases what sounds when the version moves.
+        patternVersion.fetch_add (1);
+#endif
         nextSlot = (slot + 1) % ringSize;
     }
 
@@ -393,6 +522,19 @@ namespace blyx
         return rawValue ("vary");
     }
 
+#if BLYX_FX
+    // BLYX FX has no drag octave: the line is dragged out where it plays.
+    int BlyxAudioProcessor::getDragBaseNote() const
+    {
+        const juce::ScopedLock lock (latestLock);
+        return latestSettings.baseNote;
+    }
+
+    int BlyxAudioProcessor::getDragTransposition() const
+    {
+        return 0;
+    }
+#else
     int BlyxAudioProcessor::getDragBaseNote() const
     {
         return baseNoteOfOctave (roundedValue ("dragOctave"));
@@ -407,12 +549,16 @@ namespace blyx
         }
         return getDragBaseNote() - baseNote;
     }
+#endif
 
     void BlyxAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     {
         const juce::ScopedLock lock (stateLock);
 
         auto state = parameters.copyState();
+#if BLYX_FX
+        removeInstrumentOnlyProperties (state);
+#endif
         state.setProperty ("blyxSeed", seed.load(), nullptr);
         state.setProperty ("blyxDark", darkTheme.load(), nullptr);
         state.setProperty ("blyxTooltips", showTooltips.load(), nullptr);
@@ -422,8 +568,10 @@ namespace blyx
             state.setProperty ("blyxOctaveMidi", baseNoteOfOctave (roundedValue ("baseOctave")), nullptr);
         if (parameters.getParameter ("dragOctave") != nullptr)
             state.setProperty ("blyxDragOctaveMidi", baseNoteOfOctave (roundedValue ("dragOctave")), nullptr);
+#if ! BLYX_FX
         state.setProperty ("blyxDrums", drumsEnabled.load(), nullptr);
         state.setProperty ("blyxSync", syncToHost.load(), nullptr);
+#endif
 
         if (hasSourceNotes())
         {
@@ -510,7 +658,9 @@ namespace blyx
         }
 
         restoreOctave (state, "baseOctave", "blyxOctaveMidi", false);
+#if ! BLYX_FX
         restoreOctave (state, "dragOctave", "blyxDragOctaveMidi", true);
+#endif
 
         darkTheme = boolProperty (state, "blyxDark", false);
         showTooltips = boolProperty (state, "blyxTooltips", true);
@@ -518,8 +668,10 @@ namespace blyx
         const float scale = state.hasProperty ("blyxScale") ? parseFloatOr (state["blyxScale"].toString().toStdString(), 1.0f) : 1.0f;
         uiScale = juce::jlimit (0.75f, 1.25f, scale);
 
+#if ! BLYX_FX
         drumsEnabled = boolProperty (state, "blyxDrums", false);
         syncToHost = boolProperty (state, "blyxSync", true);
+#endif
 
         regenerate();
         rollStore.pushHistory (getCurrentRoll());

@@ -7,6 +7,12 @@
 #include "processor/Roll.h"
 #include "processor/RollStore.h"
 
+#if BLYX_FX
+    #include "fx/LiveMidiScheduler.h"
+#else
+    #include "processor/PreviewEngine.h"
+#endif
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -29,6 +35,9 @@ namespace blyx
         void prepareToPlay (double sampleRate, int samplesPerBlock) override;
         void releaseResources() override;
         void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+#if BLYX_FX
+        void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+#endif
         double getTailLengthSeconds() const override;
         bool acceptsMidi() const override;
         bool producesMidi() const override;
@@ -67,6 +76,30 @@ namespace blyx
         int getDragBaseNote() const;
         int getDragTransposition() const;
 
+#if ! BLYX_FX
+        // The editor's preview controls. The audio thread picks the flags up at its next block.
+        bool togglePreview();
+        void setPreviewMuted (bool muted);
+        void setSyncToHost (bool sync);
+        void setDrumsEnabled (bool enabled);
+
+        // The preview engine owns the play state, the tempo the host reported and the loop
+        // position, and the audio thread writes them; each is one atomic value.
+        bool isPreviewPlaying() const noexcept;
+        bool isPreviewRunning() const noexcept;
+        float getPreviewPhase() const noexcept;
+        double getHostBpm() const noexcept;
+
+        // Decoded at construction and never changed: index k plays "sound" choice k.
+        const std::vector<BassSound>& getSounds() const noexcept;
+#else
+        // What the audio thread last saw of the host, and where in the loop its last playing
+        // block ended: each is one atomic value, for the editor's timer.
+        bool isHostPlaying() const noexcept;
+        float getLoopPhase() const noexcept;
+        double getHostBpm() const noexcept;
+#endif
+
         // Audio thread only. The pattern stays intact until the next call: the writer never
         // rewrites the slot handed out here.
         const Pattern& acquirePatternForAudio() noexcept;
@@ -85,11 +118,14 @@ namespace blyx
         std::atomic<bool> showTooltips { true };
         std::atomic<float> uiScale { 1.0f };
 
+#if BLYX_FX
+        // Counted up after each publication; the audio thread reads it before the slot.
+        std::atomic<int32_t> patternVersion { 0 };
+#else
         std::atomic<bool> drumsEnabled { false };
         std::atomic<bool> syncToHost { true };
         std::atomic<bool> previewMuted { false };
-        std::atomic<bool> previewPlaying { false };
-        std::atomic<double> hostBpm { 126.0 };
+#endif
 
     private:
         // Posting a message takes a lock, so a change that arrives off the message thread (VST3
@@ -108,6 +144,10 @@ namespace blyx
         float rawValue (const char* parameterID) const;
         int roundedValue (const char* parameterID) const;
         void restoreOctave (const juce::ValueTree& state, const char* parameterID, const char* property, bool onlyWhenStored);
+#if ! BLYX_FX
+        void loadBassSounds();
+        void loadDrumSamples();
+#endif
 
         // A Pattern owns its notes, so a slot the audio thread may still be reading is never
         // rewritten: the audio thread marks the slot it holds and the writer skips it.
@@ -125,6 +165,19 @@ namespace blyx
         mutable juce::CriticalSection stateLock;
 
         juce::Random random;
+
+#if BLYX_FX
+        // BLYX FX sends the line as MIDI in place of the preview.
+        LiveMidiScheduler liveMidi;
+        MidiOutEvents midiEvents;
+        std::atomic<bool> hostPlaying { false };
+        std::atomic<double> hostBpm { 126.0 };
+#else
+        // The engine plays the sounds in place, so they are declared, and built, before it.
+        std::vector<BassSound> sounds;
+        juce::AudioFormatManager formatManager;
+        PreviewEngine preview { sounds };
+#endif
 
         std::atomic<bool> changedOffMessageThread { false };
         OffThreadChangePoller offThreadChangePoller { *this };

@@ -47,15 +47,20 @@ namespace blyx
         }
     } // namespace
 
+#if BLYX_FX
+    // BLYX FX keeps the eleven parameters that shape the line: it has no preview, and drags the
+    // line out at the octave it plays.
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+#else
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     {
         return createParameterLayout (soundNames());
     }
 
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const juce::StringArray& soundChoices)
+#endif
     {
         const auto octaves = octaveChoices();
-        const int defaultSound = juce::jmax (0, soundChoices.indexOf ("DEEP BASS"));
 
         juce::AudioProcessorValueTreeState::ParameterLayout layout;
         layout.add (amount ("density", "Density", amountStep, 0.5f));
@@ -67,12 +72,17 @@ namespace blyx
         layout.add (amount ("slide", "Slide", amountStep, 0.25f));
         layout.add (choice ("bars", "Bars", { "1 BAR", "2 BARS", "4 BARS" }, 1));
         layout.add (amount ("swing", "Swing", amountStep, 0.0f));
+#if ! BLYX_FX
+        const int defaultSound = juce::jmax (0, soundChoices.indexOf ("DEEP BASS"));
         layout.add (choice ("sound", "Sound", soundChoices, defaultSound));
         layout.add (amount ("volume", "Bass Level", amountStep, 0.8f));
         layout.add (amount ("drumLevel", "Drum Level", amountStep, 0.6f));
+#endif
         layout.add (choice ("genre", "Style", namesOf (numStyles, styleDisplayName), 0));
         layout.add (amount ("vary", "Vary", 0.0f, 0.0f));
+#if ! BLYX_FX
         layout.add (choice ("dragOctave", "Drag Octave", octaves, 3));
+#endif
         return layout;
     }
 

@@ -32,9 +32,9 @@ namespace blyx
         constexpr double muteRampSeconds = 0.005;
     } // namespace
 
-    HostTransport HostTransport::read (juce::AudioPlayHead* playHead)
+    PreviewTransport PreviewTransport::read (juce::AudioPlayHead* playHead)
     {
-        HostTransport transport;
+        PreviewTransport transport;
         if (playHead == nullptr)
             return transport;
 
@@ -85,7 +85,7 @@ namespace blyx
         return ! current;
     }
 
-    void PreviewEngine::render (juce::AudioBuffer<float>& buffer, const Pattern& pattern, const HostTransport& transport, const PreviewControls& controls) noexcept
+    void PreviewEngine::render (juce::AudioBuffer<float>& buffer, const Pattern& pattern, const PreviewTransport& transport, const PreviewControls& controls) noexcept
     {
         juce::ScopedNoDenormals noDenormals;
 

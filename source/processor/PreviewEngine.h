@@ -13,21 +13,22 @@
 // The audio side of the preview. The processor owns one PreviewEngine built on its list of
 // decoded bass sounds, loads the drum samples through `getDrums` at construction, calls
 // `prepare` from prepareToPlay, and from processBlock calls `render` with the ring slot it
-// loaded for the block, `HostTransport::read` of its play head and the controls it read from
+// loaded for the block, `PreviewTransport::read` of its play head and the controls it read from
 // its atomics and parameters. The editor's timer polls `isPreviewPlaying`, `isRunning`,
 // `getPhase` and `getHostBpm`, each a single atomic value; the PREVIEW button calls
 // `togglePreview`.
 
 namespace blyx
 {
-    // What the host's play head reported for the block.
-    struct HostTransport
+    // What the host's play head reported for the block. Not HostTransport: BLYX FX compiles
+    // these sources too, and that name is its live scheduler's.
+    struct PreviewTransport
     {
         std::optional<double> bpm;
         std::optional<double> ppqPosition;
         bool isPlaying = false;
 
-        static HostTransport read (juce::AudioPlayHead* playHead);
+        static PreviewTransport read (juce::AudioPlayHead* playHead);
     };
 
     // The processor's flags and the raw values of the preview's parameters, read once per block.
@@ -52,7 +53,7 @@ namespace blyx
         void prepare (double sampleRate, bool previewMuted);
 
         // One block of the audio callback: clears the buffer and renders the preview into it.
-        void render (juce::AudioBuffer<float>& buffer, const Pattern& pattern, const HostTransport& transport, const PreviewControls& controls) noexcept;
+        void render (juce::AudioBuffer<float>& buffer, const Pattern& pattern, const PreviewTransport& transport, const PreviewControls& controls) noexcept;
 
         // Message thread: the PREVIEW button. Returns the new state.
         bool togglePreview() noexcept;

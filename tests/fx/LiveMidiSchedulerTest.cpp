@@ -1,6 +1,5 @@
 #include "fx/LiveMidiOutput.h"
 #include "fx/LiveMidiScheduler.h"
-#include "fx/PatternPublishing.h"
 
 #include <gtest/gtest.h>
 
@@ -315,11 +314,16 @@ TEST (LiveMidiScheduler, NeverLeavesANoteHanging)
             return p;
         };
 
-        std::array<Pattern, 4> ring;
-        int32_t nextSlot = 1;
-        std::atomic<int32_t> currentSlot { 0 };
-        std::atomic<int32_t> patternVersion { 0 };
-        publishLivePattern (randomPattern(), ring, nextSlot, currentSlot, patternVersion);
+        // What the processor hands the audio thread: each new line trimmed, under a new version.
+        Pattern published;
+        int32_t patternVersion = 0;
+        const auto publish = [&]
+        {
+            published = randomPattern();
+            trimOverlaps (published);
+            ++patternVersion;
+        };
+        publish();
 
         LiveMidiScheduler scheduler;
         MidiOutEvents events;
@@ -356,7 +360,7 @@ TEST (LiveMidiScheduler, NeverLeavesANoteHanging)
                     bpm = tempos[uniform (0, 6)];
                     break;
                 case Action::newPattern:
-                    publishLivePattern (randomPattern(), ring, nextSlot, currentSlot, patternVersion);
+                    publish();
                     releasesFirst = true;
                     break;
                 case Action::prepare:
@@ -375,8 +379,8 @@ TEST (LiveMidiScheduler, NeverLeavesANoteHanging)
             transport.isPlaying = playing && hasPosition;
             transport.ppqPosition = hasPosition ? ppq : 0.0;
             transport.bpm = bpm;
-            transport.patternVersion = patternVersion.load();
-            const auto& pattern = ring[static_cast<std::size_t> (currentSlot.load())];
+            transport.patternVersion = patternVersion;
+            const auto& pattern = published;
 
             events.clear();
             if (action == Action::bypass)
@@ -428,7 +432,7 @@ TEST (LiveMidiScheduler, NeverLeavesANoteHanging)
         EXPECT_GT (noteOns, 300);
 
         events.clear();
-        scheduler.process (ring[static_cast<std::size_t> (currentSlot.load())], HostTransport { false, ppq, bpm, patternVersion.load() }, 64, events);
+        scheduler.process (published, HostTransport { false, ppq, bpm, patternVersion }, 64, events);
         for (const auto& e : events)
         {
             ASSERT_TRUE (! e.isNoteOn && sounding[static_cast<std::size_t> (e.note)]);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+#include <vector>
+
 using namespace blyx::host;
 
 namespace
@@ -41,6 +45,98 @@ namespace
         parameter.beginChangeGesture();
         parameter.setValueNotifyingHost (value);
         parameter.endChangeGesture();
+    }
+
+    // A playing host transport whose tempo may be missing; its song position moves on at
+    // `positionBpm`, which need not be the tempo it reports.
+    class PlayingTransport : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setTimeInSamples (timeInSamples);
+            if (bpm.has_value())
+                info.setBpm (*bpm);
+            info.setPpqPosition (ppq);
+            info.setIsPlaying (true);
+            info.setTimeSignature (TimeSignature { 4, 4 });
+            return info;
+        }
+
+        void advance (int numSamples)
+        {
+            timeInSamples += numSamples;
+            ppq += numSamples / sampleRate * positionBpm / 60.0;
+        }
+
+        std::optional<double> bpm;
+        double positionBpm = 120.0;
+        double ppq = 0.0;
+        juce::int64 timeInSamples = 0;
+    };
+
+    // Plays the samples through the instance as a host's audio callback does, from the start
+    // of the song.
+    juce::AudioBuffer<float> play (juce::AudioPluginInstance& instance, PlayingTransport& transport, int numSamples)
+    {
+        instance.setPlayHead (&transport);
+        instance.prepareToPlay (sampleRate, blockSize);
+
+        juce::AudioBuffer<float> out (instance.getTotalNumOutputChannels(), numSamples);
+        juce::AudioBuffer<float> buffer (instance.getTotalNumOutputChannels(), blockSize);
+        juce::MidiBuffer midi;
+        for (int done = 0; done < numSamples; done += blockSize)
+        {
+            buffer.clear();
+            midi.clear();
+            instance.processBlock (buffer, midi);
+            for (int channel = 0; channel < out.getNumChannels(); ++channel)
+                out.copyFrom (channel, done, buffer, channel, 0, juce::jmin (blockSize, numSamples - done));
+            transport.advance (blockSize);
+        }
+
+        instance.releaseResources();
+        instance.setPlayHead (nullptr);
+        return out;
+    }
+
+    bool allFinite (const juce::AudioBuffer<float>& audio)
+    {
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                if (! std::isfinite (audio.getSample (channel, i)))
+                    return false;
+        return true;
+    }
+
+    void setStoredParameter (juce::XmlElement& state, const juce::String& id, double value)
+    {
+        for (auto* parameter : state.getChildWithTagNameIterator ("PARAM"))
+            if (parameter->getStringAttribute ("id") == id)
+                parameter->setAttribute ("value", value);
+    }
+
+    // The embedded drum hits each begin on a silent frame, and at full drum level only the
+    // kick lifts the drums above 0.8: a kick starts at the last near-silent sample before such
+    // a rise.
+    std::vector<int> kickOnsets (const juce::AudioBuffer<float>& out)
+    {
+        const float* x = out.getReadPointer (0);
+        std::vector<int> onsets;
+        int lastRise = -1000000;
+        for (int i = 0; i < out.getNumSamples(); ++i)
+        {
+            if (std::abs (x[i]) < 0.8f || i - lastRise < 5000)
+                continue;
+
+            int start = i;
+            while (start > 0 && std::abs (x[start]) >= 0.005f)
+                --start;
+            onsets.push_back (start);
+            lastRise = i;
+        }
+        return onsets;
     }
 } // namespace
 
@@ -225,4 +321,62 @@ TEST (BlyxVst3, PassesItsStateToAnotherInstance)
     // The seed and every other property travel too: the second instance now saves what the
     // first one saved.
     EXPECT_EQ (stateOf (*second.instance), state);
+}
+
+TEST (BlyxVst3, PlaysTheLineWhileTheHostPlays)
+{
+    const auto plugin = loadPlugin ("BLYX");
+    ASSERT_NE (plugin.instance, nullptr);
+
+    PlayingTransport transport;
+    transport.bpm = 120.0;
+    const auto out = play (*plugin.instance, transport, 4 * static_cast<int> (sampleRate));
+    EXPECT_TRUE (allFinite (out));
+    EXPECT_GT (out.getMagnitude (0, out.getNumSamples()), 0.05f);
+}
+
+TEST (BlyxVst3, KicksComeOnEveryBeatOfTheTempoInForce)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<double> reportedBpm;
+        double positionBpm;
+        int samplesPerBeat;
+    };
+    // A host whose tempo is missing or out of range still moves its song position on; here it
+    // moves at the 126 BPM the preview then plays at, so that following it never jumps.
+    const Case cases[] = {
+        { "140 BPM", 140.0, 140.0, 18900 },
+        { "no tempo", std::nullopt, 126.0, 21000 },
+        { "500 BPM", 500.0, 126.0, 21000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto plugin = loadPlugin ("BLYX");
+        ASSERT_NE (plugin.instance, nullptr);
+        auto& instance = *plugin.instance;
+
+        // A project saved with the drums on at full level and the bass turned down.
+        auto state = pluginStateXml (instance);
+        ASSERT_NE (state, nullptr);
+        state->setAttribute ("blyxDrums", "1");
+        setStoredParameter (*state, "volume", 0.0);
+        setStoredParameter (*state, "drumLevel", 1.0);
+        setPluginStateXml (instance, *state);
+
+        PlayingTransport transport;
+        transport.bpm = c.reportedBpm;
+        transport.positionBpm = c.positionBpm;
+        const int beats = 8;
+        const auto out = play (instance, transport, beats * c.samplesPerBeat + blockSize);
+        EXPECT_TRUE (allFinite (out));
+
+        const auto onsets = kickOnsets (out);
+        ASSERT_EQ (onsets.size(), static_cast<size_t> (beats + 1));
+        for (size_t k = 0; k < onsets.size(); ++k)
+            EXPECT_EQ (onsets[k], static_cast<int> (k) * c.samplesPerBeat) << "kick " << k;
+    }
 }

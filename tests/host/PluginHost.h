@@ -143,4 +143,47 @@ namespace blyx::host
         instance.getStateInformation (block);
         return block;
     }
+
+    // JUCE's VST3 host wraps what the plug-in's component saved, base64-encoded, in an element
+    // "IComponent" of its own state; these unwrap and wrap the plug-in's own XML.
+    inline std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& instance)
+    {
+        const auto block = stateOf (instance);
+        const auto head = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+        const auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
+        juce::MemoryBlock own;
+        if (component == nullptr || ! own.fromBase64Encoding (component->getAllSubText()))
+            return {};
+        return juce::AudioProcessor::getXmlFromBinary (own.getData(), static_cast<int> (own.getSize()));
+    }
+
+    inline void setPluginStateXml (juce::AudioPluginInstance& instance, const juce::XmlElement& state)
+    {
+        juce::MemoryBlock own;
+        juce::AudioProcessor::copyXmlToBinary (state, own);
+        juce::XmlElement head ("VST3PluginState");
+        head.createNewChildElement ("IComponent")->addTextElement (own.toBase64Encoding());
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (head, block);
+        instance.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    }
+} // namespace blyx::host
+
+namespace juce
+{
+    // JUCE's own step of the message loop; the build forbids modal loops, so the tests
+    // dispatch what the plug-ins post with it directly.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace blyx::host
+{
+    // Lets the messages and timers that fall due in this time run, as a host's idle loop does.
+    inline void pumpMessagesFor (int milliseconds)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
+        while (juce::Time::getMillisecondCounter() < deadline)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    }
 } // namespace blyx::host

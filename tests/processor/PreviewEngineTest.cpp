@@ -66,13 +66,13 @@ namespace
         }
 
         // Renders n samples into out, at offset, as one block.
-        void render (juce::AudioBuffer<float>& out, int offset, int n, const Pattern& pattern, const HostTransport& transport = {})
+        void render (juce::AudioBuffer<float>& out, int offset, int n, const Pattern& pattern, const PreviewTransport& transport = {})
         {
             juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), out.getNumChannels(), offset, n);
             engine->render (block, pattern, transport, controls);
         }
 
-        juce::AudioBuffer<float> render (int n, const Pattern& pattern, const HostTransport& transport = {})
+        juce::AudioBuffer<float> render (int n, const Pattern& pattern, const PreviewTransport& transport = {})
         {
             juce::AudioBuffer<float> out (2, n);
             render (out, 0, n, pattern, transport);
@@ -111,16 +111,16 @@ namespace
         return generate (settings);
     }
 
-    HostTransport tempo (double bpm)
+    PreviewTransport tempo (double bpm)
     {
-        HostTransport t;
+        PreviewTransport t;
         t.bpm = bpm;
         return t;
     }
 
-    HostTransport host (double bpm, double ppq, bool playing)
+    PreviewTransport host (double bpm, double ppq, bool playing)
     {
-        HostTransport t;
+        PreviewTransport t;
         t.bpm = bpm;
         t.ppqPosition = ppq;
         t.isPlaying = playing;
@@ -194,7 +194,7 @@ TEST (PreviewEngine, AudioIsBitIdenticalWhateverTheBlockSizes)
             for (int done = 0; done < total;)
             {
                 const int n = std::min (seed == 0 ? 512 : size (rng), total - done);
-                HostTransport transport;
+                PreviewTransport transport;
                 transport.bpm = c.bpm;
                 if (c.followHost)
                     transport = host (*c.bpm, done / c.rate * *c.bpm / 60.0, true);
@@ -240,7 +240,7 @@ TEST (PreviewEngine, KickOnsetsFollowTheTempoInForce)
         p.controls.volume = 0.0f;
         p.engine->togglePreview();
 
-        HostTransport transport;
+        PreviewTransport transport;
         transport.bpm = c.bpm;
         juce::AudioBuffer<float> out (2, 6 * 21000 + 10);
         for (int done = 0; done < out.getNumSamples(); done += 1000)
@@ -367,10 +367,10 @@ TEST (PreviewEngine, ReadsThePlayHead)
         juce::Optional<PositionInfo> getPosition() const override { return info; }
     };
 
-    EXPECT_FALSE (HostTransport::read (nullptr).bpm.has_value());
+    EXPECT_FALSE (PreviewTransport::read (nullptr).bpm.has_value());
 
     FakePlayHead head;
-    auto none = HostTransport::read (&head);
+    auto none = PreviewTransport::read (&head);
     EXPECT_FALSE (none.bpm.has_value());
     EXPECT_FALSE (none.ppqPosition.has_value());
     EXPECT_FALSE (none.isPlaying);
@@ -379,13 +379,13 @@ TEST (PreviewEngine, ReadsThePlayHead)
     info.setBpm (133.0);
     info.setIsPlaying (true);
     head.info = info;
-    auto tempoOnly = HostTransport::read (&head);
+    auto tempoOnly = PreviewTransport::read (&head);
     EXPECT_EQ (tempoOnly.bpm, 133.0);
     EXPECT_FALSE (tempoOnly.ppqPosition.has_value());
 
     info.setPpqPosition (12.5);
     head.info = info;
-    auto full = HostTransport::read (&head);
+    auto full = PreviewTransport::read (&head);
     EXPECT_EQ (full.ppqPosition, 12.5);
     EXPECT_TRUE (full.isPlaying);
 
@@ -466,6 +466,36 @@ TEST (PreviewEngine, DrumsOffAreSilentButKeepRunning)
     EXPECT_TRUE (identical (silentPart, bassPart));
     EXPECT_FALSE (identical (a, c));
     EXPECT_TRUE (identical (b, a, switchAt));
+}
+
+TEST (PreviewEngine, PrepareLeavesTheVoiceNeutral)
+{
+    struct Case
+    {
+        double rate;
+        float maxCutoff; // 0.45 of the rate
+    };
+    const Case cases[] = { { 44100.0, 19845.0f }, { 48000.0, 21600.0f }, { 96000.0, 43200.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        Preview p (c.rate, { sineAudio (1000) });
+        const auto& voice = p.engine->getVoice();
+        EXPECT_EQ (voice.getDrive(), 0.0f);
+        EXPECT_EQ (voice.getEnvelopeAmount(), 0.0f);
+        EXPECT_EQ (voice.getKeyTracking(), 0.0f);
+        EXPECT_EQ (voice.getBaseCutoff(), 20000.0f);
+        EXPECT_FLOAT_EQ (voice.getMaxCutoff(), c.maxCutoff);
+        EXPECT_FLOAT_EQ (voice.getResonance(), 0.7f);
+
+        const auto& amp = voice.getAmpEnvelope();
+        EXPECT_EQ (amp.attack, 0.0f);
+        EXPECT_FLOAT_EQ (amp.decay, 4.0f);
+        EXPECT_EQ (amp.sustain, 1.0f);
+        EXPECT_FLOAT_EQ (amp.release, 0.06f);
+        EXPECT_EQ (amp.curve, 0.0f);
+    }
 }
 
 TEST (PreviewEngine, SoundAndVolumeControlsSetTheBass)
@@ -580,7 +610,7 @@ TEST (PreviewEngine, RendersWithoutAllocatingOrLockingWhilePatternsAndControlsCh
             controls.swing = swing.load();
 
             // A host that starts and stops, and moves its tempo around.
-            HostTransport transport;
+            PreviewTransport transport;
             transport.bpm = tempos[(blocks / 50) % 6];
             transport.ppqPosition = static_cast<double> (rendered) / 44100.0 * 2.0 + ((blocks / 300) % 2 == 0 ? 0.0 : 3.3);
             transport.isPlaying = (blocks / 120) % 3 != 0;

@@ -5,7 +5,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <functional>
+#include <optional>
 
 namespace juce
 {
@@ -52,6 +54,36 @@ namespace blyx::test
     {
         return processor.parameters.getRawParameterValue (id)->load();
     }
+
+    // A host transport that the thread running the blocks moves on between them.
+    class FakePlayHead : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            if (! reportsPosition)
+                return {};
+
+            PositionInfo info;
+            if (bpm.has_value())
+                info.setBpm (*bpm);
+            info.setPpqPosition (ppq);
+            info.setIsPlaying (playing);
+            return info;
+        }
+
+        // A playing host moves its song position on at its tempo.
+        void advance (int numSamples, double sampleRate)
+        {
+            if (playing && bpm.has_value() && std::isfinite (*bpm))
+                ppq += numSamples / sampleRate * *bpm / 60.0;
+        }
+
+        bool reportsPosition = true;
+        std::optional<double> bpm = 126.0;
+        double ppq = 0.0;
+        bool playing = false;
+    };
 
     // A one-track file at 960 ticks per quarter: (sixteenth step, length in steps, note) each.
     struct FixtureNote
