@@ -1,5 +1,7 @@
 #include "LiveMidiScheduler.h"
 
+#include "processor/HostTiming.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,10 +9,6 @@ namespace blyx
 {
     namespace
     {
-        constexpr double fallbackSampleRate = 44100.0;
-        constexpr double fallbackBpm = 126.0;
-        constexpr double minBpm = 20.0;
-        constexpr double maxBpm = 400.0;
 
         // An event goes on the sample at or before its tick. The host derives its song position
         // from its sample counter in double precision, so an onset that lies exactly on a sample
@@ -62,7 +60,7 @@ namespace blyx
 
     void LiveMidiScheduler::prepare (double newSampleRate)
     {
-        sampleRate = std::isfinite (newSampleRate) && newSampleRate > 0.0 ? newSampleRate : fallbackSampleRate;
+        sampleRate = sampleRateInForce (newSampleRate);
         lastTick = 0.0;
         running = false;
         loopPhase.store (0.0f, std::memory_order_relaxed);
@@ -122,7 +120,7 @@ namespace blyx
             return;
         }
 
-        const double bpm = transport.bpm >= minBpm && transport.bpm <= maxBpm ? transport.bpm : fallbackBpm;
+        const double bpm = tempoInForce (transport.bpm);
         const double ticksPerSample = bpm / 60.0 * ticksPerQuarter / sampleRate;
         const double loopTicks = pattern.totalTicks;
 

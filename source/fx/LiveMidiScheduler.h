@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/HostTiming.h"
 #include "generator/Pattern.h"
 
 #include <array>
@@ -26,7 +27,7 @@ namespace blyx
     {
         bool isPlaying = false;
         double ppqPosition = 0.0;
-        double bpm = 126.0;
+        double bpm = fallbackTempo;
         int32_t patternVersion = 0;
     };
 

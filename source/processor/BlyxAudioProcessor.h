@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/HostTiming.h"
 #include "generator/GeneratorSettings.h"
 #include "generator/Pattern.h"
 #include "generator/Pins.h"
@@ -171,7 +172,7 @@ namespace blyx
         LiveMidiScheduler liveMidi;
         MidiOutEvents midiEvents;
         std::atomic<bool> hostPlaying { false };
-        std::atomic<double> hostBpm { 126.0 };
+        std::atomic<double> hostBpm { fallbackTempo };
 #else
         // The engine plays the sounds in place, so they are declared, and built, before it.
         std::vector<BassSound> sounds;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/HostTiming.h"
 #include "BassVoice.h"
 #include "DrumKit.h"
 #include "PreviewScheduler.h"
@@ -84,7 +85,7 @@ namespace blyx
         bool lastHostPlaying = false;
         double sampleRate = 44100.0; // the host's rate as prepare was given it
         std::atomic<bool> previewPlaying { false };
-        std::atomic<double> hostBpm { 126.0 };
+        std::atomic<double> hostBpm { fallbackTempo };
 
         JUCE_DECLARE_NON_COPYABLE (PreviewEngine)
     };

@@ -1,5 +1,7 @@
 #include "PreviewScheduler.h"
 
+#include "HostTiming.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,10 +9,6 @@ namespace blyx
 {
     namespace
     {
-        constexpr double fallbackSampleRate = 44100.0;
-        constexpr double fallbackBpm = 126.0;
-        constexpr double minBpm = 20.0;
-        constexpr double maxBpm = 400.0;
         constexpr int maxSwingTicks = 239;
 
         // A host position this close to the preview's own (in ticks, at least) is the same
@@ -21,7 +19,7 @@ namespace blyx
 
     void PreviewScheduler::prepare (double newSampleRate)
     {
-        sampleRate = newSampleRate > 0.0 ? newSampleRate : fallbackSampleRate;
+        sampleRate = sampleRateInForce (newSampleRate);
         reset();
     }
 
@@ -52,7 +50,7 @@ namespace blyx
 
     void PreviewScheduler::setBpm (double newBpm)
     {
-        bpm = newBpm >= minBpm && newBpm <= maxBpm ? newBpm : fallbackBpm;
+        bpm = tempoInForce (newBpm);
     }
 
     void PreviewScheduler::setSwingTicks (int ticks)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/HostTiming.h"
 #include "FixedEventList.h"
 #include "generator/Pattern.h"
 
@@ -71,7 +72,7 @@ namespace blyx
         int64_t loopEndSample() const noexcept;
 
         double sampleRate = 44100.0;
-        double bpm = 126.0;
+        double bpm = fallbackTempo;
         int swingTicks = 0;
         bool atLoopStart = false;
         std::atomic<bool> playing { false };
@@ -91,7 +92,7 @@ namespace blyx
         double anchorTick = 0.0;
         int64_t samplesSinceAnchor = 0;
         int64_t loopsSinceAnchor = 0;
-        double timelineTicksPerMinute = 126.0 * ticksPerQuarter;
+        double timelineTicksPerMinute = fallbackTempo * ticksPerQuarter;
         double timelineSamplesPerMinute = 44100.0 * 60.0;
         int32_t timelineLoopTicks = ticksPerBar;
     };
