@@ -1,5 +1,7 @@
 #include "Generator.h"
 
+#include "MusicalTime.h"
+
 #include "FunkDisco.h"
 #include "Latin.h"
 #include "MinimalBass.h"
@@ -8,6 +10,7 @@
 #include "UkGarage.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace blyx
 {
@@ -90,6 +93,29 @@ namespace blyx
         pattern.totalTicks = clamped.bars * ticksPerBar;
         pattern.seed = clamped.seed;
         return pattern;
+    }
+
+    void appendScatteredBar (Pattern& pattern, Pcg32& rng, const GeneratorSettings& s, const BarPattern& bar,
+                             int barIndex, int swing, const ScatteredNoteShape& shape)
+    {
+        for (const auto& [step, offset] : bar)
+        {
+            int length = shape.noteLength;
+            if (s.length > 0.0f)
+            {
+                const float u = rng.nextFloat();
+                length = static_cast<int> (std::lroundf (((u - 0.5f) * s.length + 1.0f) * static_cast<float> (shape.noteLength)));
+            }
+            length = std::max (length, shape.minLength);
+            const auto r = static_cast<int> (rng.nextBounded (shape.velocitySpread));
+
+            GeneratedNote note;
+            note.startTick = tickOfStep (stepsPerBar * barIndex + step, swing);
+            note.lengthTicks = length;
+            note.note = linePitch (s, offset);
+            note.velocity = shape.velocityBase + r;
+            pattern.notes.push_back (note);
+        }
     }
 
     void assignSlides (std::vector<GeneratedNote>& notes, Pcg32& rng, float slide, int swing)

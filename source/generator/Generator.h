@@ -45,6 +45,19 @@ namespace blyx
     // An empty pattern with the bar count, loop length and seed of clamped settings.
     Pattern emptyPatternFor (const GeneratorSettings& clamped);
 
+    // Lays one bar's entries into the pattern as notes about `noteLength` long: with a length
+    // amount above 0 each length scatters around it (one float), never below `minLength`; each
+    // velocity is `velocityBase` plus a bounded draw of `velocitySpread` taken after the length.
+    struct ScatteredNoteShape
+    {
+        int noteLength;
+        int minLength;
+        int velocityBase;
+        uint32_t velocitySpread;
+    };
+    void appendScatteredBar (Pattern& pattern, Pcg32& rng, const GeneratorSettings& clamped, const BarPattern& bar,
+                             int barIndex, int swingTicks, const ScatteredNoteShape& shape);
+
     // The slide pass of the styles other than tech house.
     void assignSlides (std::vector<GeneratedNote>& notes, Pcg32& rng, float slide, int swingTicks);
 

@@ -54,10 +54,8 @@ namespace blyx
         constexpr int maxSecondHalfPicks = 12;
         constexpr float newFigureFrom = 0.88f;
 
-        constexpr int noteLength = 480;
-        constexpr int minNoteLength = 120;
-        constexpr int velocityBase = 88;
-        constexpr uint32_t velocitySpread = 13;
+        // Length around which the notes scatter, its floor, and the velocity range.
+        constexpr ScatteredNoteShape noteShape { 480, 120, 88, 13 };
 
         int pitchClass (int offset)
         {
@@ -258,24 +256,7 @@ namespace blyx
                 }
             }
 
-            for (const auto& [step, offset] : *bar)
-            {
-                int length = noteLength;
-                if (s.length > 0.0f)
-                {
-                    const float u = rng.nextFloat();
-                    length = static_cast<int> (std::lroundf (((u - 0.5f) * s.length + 1.0f) * static_cast<float> (noteLength)));
-                }
-                length = std::max (length, minNoteLength);
-                const auto r = static_cast<int> (rng.nextBounded (velocitySpread));
-
-                GeneratedNote note;
-                note.startTick = tickOfStep (16 * b + step, swing);
-                note.lengthTicks = length;
-                note.note = linePitch (s, offset);
-                note.velocity = velocityBase + r;
-                pattern.notes.push_back (note);
-            }
+            appendScatteredBar (pattern, rng, s, *bar, b, swing, noteShape);
         }
 
         std::stable_sort (pattern.notes.begin(), pattern.notes.end(),

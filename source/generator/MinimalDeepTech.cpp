@@ -41,10 +41,8 @@ namespace blyx
         constexpr float leaveOutOfC = 0.12f;
         constexpr float repitchInC = 0.32f;
 
-        constexpr int noteLength = 420;
-        constexpr int minNoteLength = 120;
-        constexpr int velocityBase = 86;
-        constexpr uint32_t velocitySpread = 15;
+        // Length around which the notes scatter, its floor, and the velocity range.
+        constexpr ScatteredNoteShape noteShape { 420, 120, 86, 15 };
 
         int pitchClass (int offset)
         {
@@ -229,24 +227,7 @@ namespace blyx
         for (int i = 0; i < s.bars; ++i)
         {
             const auto& bar = i % 2 == 0 ? a : (i == 3 ? c : b);
-            for (const auto& [step, offset] : bar)
-            {
-                int length = noteLength;
-                if (s.length > 0.0f)
-                {
-                    const float u = rng.nextFloat();
-                    length = static_cast<int> (std::lroundf (((u - 0.5f) * s.length + 1.0f) * static_cast<float> (noteLength)));
-                }
-                length = std::max (length, minNoteLength);
-                const auto r = static_cast<int> (rng.nextBounded (velocitySpread));
-
-                GeneratedNote note;
-                note.startTick = tickOfStep (16 * i + step, swing);
-                note.lengthTicks = length;
-                note.note = linePitch (s, offset);
-                note.velocity = velocityBase + r;
-                pattern.notes.push_back (note);
-            }
+            appendScatteredBar (pattern, rng, s, bar, i, swing, noteShape);
         }
 
         std::stable_sort (pattern.notes.begin(), pattern.notes.end(),
