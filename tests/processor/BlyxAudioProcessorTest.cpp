@@ -36,7 +36,7 @@ namespace
     {
         TempFolder() { folder.createDirectory(); }
         ~TempFolder() { folder.deleteRecursively(); }
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("blyx-processor-test", "");
+        juce::File folder = test::uniqueTemporaryFolder ("blyx-processor-test");
     };
 } // namespace
 

@@ -108,7 +108,7 @@ namespace
     {
         TempFolder() { folder.createDirectory(); }
         ~TempFolder() { folder.deleteRecursively(); }
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("blyx-state-test", "");
+        juce::File folder = test::uniqueTemporaryFolder ("blyx-state-test");
     };
 
     // A processor far from every default: parameters, seed, a kept note, a MIDI source, flags.

@@ -18,6 +18,13 @@ namespace juce
 
 namespace blyx::test
 {
+    // ctest runs every test in a process of its own, side by side: a folder name that is merely
+    // free now could be taken by another test a moment later.
+    inline juce::File uniqueTemporaryFolder (const juce::String& prefix)
+    {
+        return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (prefix + "-" + juce::Uuid().toString());
+    }
+
     // Runs the message loop until the condition holds or the time is up.
     inline bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 2000)
     {

@@ -1,5 +1,7 @@
 #include "processor/RollStore.h"
 
+#include "ProcessorTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -68,7 +70,7 @@ namespace
     protected:
         void SetUp() override
         {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("blyx-rolls-test", "");
+            folder = test::uniqueTemporaryFolder ("blyx-rolls-test");
             ASSERT_TRUE (folder.createDirectory().wasOk());
             file = folder.getChildFile ("Valdoran").getChildFile ("BLYX").getChildFile ("rolls.xml");
         }
@@ -156,7 +158,7 @@ TEST (RollStore, KeyScaleLabel)
 TEST (RollStore, DefaultFileIsInTheUsersApplicationDataFolder)
 {
     // Never the real home folder: HOME points into a temporary folder for this test.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("blyx-home", "");
+    const auto home = test::uniqueTemporaryFolder ("blyx-home");
     ASSERT_TRUE (home.createDirectory().wasOk());
     const char* previous = std::getenv ("HOME");
     const std::string previousHome = previous != nullptr ? previous : "";
