@@ -439,9 +439,8 @@ TEST (BlyxFxProcessor, StateLeavesOutTheDragOctaveAndThePreviewSwitches)
 
 TEST (BlyxFxProcessor, PlaysWithoutAllocatingOrLockingAndLeavesNoNoteHangingWhileLinesChange)
 {
-    if (! test::RealtimeGuard::isAvailable())
-        GTEST_SKIP() << "the sanitizer replaces the allocator and the locks itself";
-
+    // Under a sanitizer the guard counts nothing (it replaces the allocator and the locks
+    // itself); the run then looks for data races between the two threads instead.
     // The host's audio thread: blocks of any size, a transport that starts, stops and jumps,
     // a bypass now and then and incoming MIDI; the message thread meanwhile rolls new lines.
     struct Transport : juce::AudioPlayHead
