@@ -66,15 +66,13 @@ namespace blyx
         if (begin != last && *begin == '+')
             ++begin;
 
+        // Like atof: the longest leading number counts and whatever follows it is ignored.
         double value = 0.0;
-        const auto [end, error] = std::from_chars (begin, last, value);
+        const auto error = std::from_chars (begin, last, value).ec;
+        if (error == std::errc::invalid_argument)
+            return 0.0;
         if (error != std::errc() || ! std::isfinite (value))
             return fallback;
-
-        // Only trailing white space may follow the number.
-        for (const char* p = end; p != last; ++p)
-            if (! isSpace (*p))
-                return fallback;
 
         return value;
     }

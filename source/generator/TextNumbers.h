@@ -10,8 +10,9 @@ namespace blyx
     int parseIntSaturating (const char* text);
     int parseIntSaturating (const std::string& text);
 
-    // A decimal float; text that is empty, malformed or not finite ("nan", "inf") gives the
-    // fallback.
+    // Like atof, but independent of the C locale: the text's leading decimal or exponent number,
+    // 0 when there is none. A number that is not finite ("nan", "inf", or beyond the range)
+    // gives the fallback, so that it never reaches a parameter.
     float parseFloatOr (const std::string& text, float fallback);
 
     // The same for values that need double precision, such as times in milliseconds.

@@ -27,6 +27,8 @@ namespace blyx
 
         float amountAttribute (const juce::XmlElement& element, const char* name, float fallback)
         {
+            if (! element.hasAttribute (name))
+                return fallback;
             const float value = parseFloatOr (element.getStringAttribute (name).toStdString(), fallback);
             return std::clamp (value, 0.0f, 1.0f);
         }
@@ -155,19 +157,35 @@ namespace blyx
         return contents;
     }
 
-    void RollStore::writeFile (const std::vector<Roll>& rolls) const
+    bool RollStore::writeFile (const std::vector<Roll>& rolls) const
     {
         if (file.getParentDirectory().createDirectory().failed())
-            return;
+            return false;
 
         juce::XmlElement root (rootTag);
         root.setAttribute ("version", formatVersion);
         for (const auto& roll : rolls)
             addRollElement (root, roll);
-        root.writeTo (file);
+
+        juce::MemoryOutputStream document;
+        root.writeTo (document);
+
+        // Written beside the file and moved over it only once complete. JUCE's own writeTo (File)
+        // does not notice a short write, which a full disk gives, and would replace the
+        // producer's list with a truncated one; so what reached the disk is checked first.
+        const juce::TemporaryFile temporary (file);
+        bool complete = false;
+        {
+            juce::FileOutputStream out (temporary.getFile());
+            complete = out.openedOk() && out.write (document.getData(), document.getDataSize());
+            out.flush();
+            complete = complete && out.getStatus().wasOk();
+        }
+        complete = complete && temporary.getFile().getSize() == static_cast<juce::int64> (document.getDataSize());
+        return complete && temporary.overwriteTargetFileWithTemporary();
     }
 
-    void RollStore::updateSaved (const std::function<bool (std::vector<Roll>&)>& change)
+    void RollStore::updateSaved (Change change)
     {
         auto rolls = saved;
         bool changed = false;
@@ -186,10 +204,21 @@ namespace blyx
             else if (contents.state == FileState::rolls)
                 rolls = std::move (contents.rolls);
 
+            // Replayed changes are already in `saved`; on the file's list they act again, and
+            // a list that holds them already is left as it is.
+            for (const auto& earlier : unwrittenChanges)
+                earlier (rolls);
             changed = change (rolls);
 
-            if (changed && ! readOnly && (contents.state != FileState::unreadable || setAside (file)))
-                writeFile (rolls);
+            bool written = false;
+            if ((changed || ! unwrittenChanges.empty()) && ! readOnly
+                && (contents.state != FileState::unreadable || setAside (file)))
+                written = writeFile (rolls);
+
+            if (written || readOnly)
+                unwrittenChanges.clear();
+            else if (changed)
+                unwrittenChanges.push_back (std::move (change));
 
             if (locked)
                 fileLock.exit();
@@ -207,12 +236,12 @@ namespace blyx
         if (contains (roll))
             return;
 
-        updateSaved ([&roll] (std::vector<Roll>& rolls)
+        auto stamped = roll;
+        stamped.saved = juce::Time::currentTimeMillis();
+        updateSaved ([stamped] (std::vector<Roll>& rolls)
                      {
-                         if (containsEqual (rolls, roll))
+                         if (containsEqual (rolls, stamped))
                              return false;
-                         auto stamped = roll;
-                         stamped.saved = juce::Time::currentTimeMillis();
                          rolls.insert (rolls.begin(), stamped);
                          if (rolls.size() > static_cast<size_t> (maxSaved))
                              rolls.erase (rolls.begin() + maxSaved, rolls.end());
@@ -228,7 +257,7 @@ namespace blyx
         // The index is a row of the list as this store last saw it; on disk the roll may have
         // moved, so it is found again by its content and save time.
         const Roll target = saved[static_cast<size_t> (index)];
-        updateSaved ([&target] (std::vector<Roll>& rolls)
+        updateSaved ([target] (std::vector<Roll>& rolls)
                      {
                          const auto found = std::find_if (rolls.begin(), rolls.end(), [&target] (const Roll& r)
                                                           { return r == target && r.saved == target.saved; });
@@ -241,7 +270,7 @@ namespace blyx
 
     void RollStore::removeMatching (const Roll& roll)
     {
-        updateSaved ([&roll] (std::vector<Roll>& rolls)
+        updateSaved ([roll] (std::vector<Roll>& rolls)
                      {
                          const auto kept = std::remove (rolls.begin(), rolls.end(), roll);
                          if (kept == rolls.end())

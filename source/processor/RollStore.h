@@ -72,12 +72,19 @@ namespace blyx
         };
 
         FileContents readFile() const;
-        void writeFile (const std::vector<Roll>& rolls) const;
+        bool writeFile (const std::vector<Roll>& rolls) const;
+
+        // A change of the saved list; returns whether it altered the list it was given.
+        using Change = std::function<bool (std::vector<Roll>&)>;
 
         // The file is shared with other instances, so every change is applied to what is on
-        // disk now, under a lock, rather than to the list this store read at start-up. The
-        // change returns whether it altered the list.
-        void updateSaved (const std::function<bool (std::vector<Roll>&)>& change);
+        // disk now, under a lock, rather than to the list this store read at start-up.
+        void updateSaved (Change change);
+
+        // Changes shown in `saved` that could not be written (a full disk, a file another
+        // program holds): replayed onto the file's list at the next write, so that re-reading
+        // the file does not take them back.
+        std::vector<Change> unwrittenChanges;
 
         juce::File file;
         juce::InterProcessLock fileLock { "Valdoran-BLYX-rolls" };

@@ -36,7 +36,7 @@ TEST (TextNumbers, IntegersParseLikeAtoiAndSaturate)
     EXPECT_EQ (parseIntSaturating (nullptr), 0);
 }
 
-TEST (TextNumbers, FloatsRejectMalformedAndNonFiniteText)
+TEST (TextNumbers, FloatsReadTheirLeadingNumberAndRejectNonFiniteOnes)
 {
     struct Case
     {
@@ -52,10 +52,12 @@ TEST (TextNumbers, FloatsRejectMalformedAndNonFiniteText)
         { "inf", -7.0f },
         { "-inf", -7.0f },
         { "1e999", -7.0f },
-        { "0,5", -7.0f },
-        { "abc", -7.0f },
-        { "", -7.0f },
-        { "1.5x", -7.0f },
+        { "-1e999", -7.0f },
+        { "0,5", 0.0f },     // a decimal comma ends the number, whatever the locale
+        { "abc", 0.0f },     // no number at all reads as 0, as atof does
+        { "", 0.0f },
+        { "1.5x", 1.5f },
+        { "2.5e-1 beats", 0.25f },
     };
     for (const auto& c : cases)
     {

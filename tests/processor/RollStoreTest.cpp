@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <limits>
 
@@ -224,7 +227,8 @@ TEST_F (RollStoreTest, AttributesAreClampedAndMalformedOnesTakeTheirDefault)
         { "octave=\"7\" range=\"-1\" bars=\"9\"", with ([] (Roll& r) { r.octave = 3; r.range = 0; r.bars = 2; }) },
         { "density=\"1.7\" length=\"-3\"", with ([] (Roll& r) { r.density = 1.0f; r.length = 0.0f; }) },
         { "density=\"nan\" slide=\"inf\" swing=\"-inf\"", Roll() },
-        { "length=\"0.5abc\" slide=\"abc\" swing=\"1e999\"", Roll() },
+        { "length=\"0.5abc\" slide=\"abc\" density=\"1e999\"", with ([] (Roll& r) { r.length = 0.5f; r.slide = 0.0f; }) },
+        { "density=\"\" swing=\"0.25 \"", with ([] (Roll& r) { r.density = 0.0f; r.swing = 0.25f; }) },
         { "density=\"0.100000001490116\"", with ([] (Roll& r) { r.density = 0.1f; }) },
         { "genre=\"latin\"", with ([] (Roll& r) { r.genre = "latin"; }) },
         { "genre=\"ukgarage\"", with ([] (Roll& r) { r.genre = "ukgarage"; }) },
@@ -617,4 +621,36 @@ TEST (RollStoreHistory, KeepsTheLast64)
 
     // The history is this store's alone: nothing of it reaches the file.
     EXPECT_FALSE (unused.getFile().exists());
+}
+
+TEST_F (RollStoreTest, RollsThatCouldNotBeWrittenSurviveTheNextSave)
+{
+    writeRollsFile (rollsDocument (rollElements (5, 1)));
+    RollStore store (file);
+
+    // A limit on the size of written files makes every write fail, for root too, while the
+    // file stays readable: a full disk, or a file another program holds.
+    struct rlimit original {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &original), 0);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = original;
+    tiny.rlim_cur = 64;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &tiny), 0);
+
+    store.add (rollWithSeed (100));
+    store.add (rollWithSeed (200));
+    store.removeMatching (rollWithSeed (5));
+    const auto whileFailing = seedsOf (store.saved);
+    const auto onDisk = seedsInFile (file);
+
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &original), 0);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_EQ (whileFailing, (std::vector<int> { 200, 100 }));
+    EXPECT_EQ (onDisk, (std::vector<int> { 5 }));
+
+    // The next write that succeeds carries every change made meanwhile.
+    store.add (rollWithSeed (300));
+    EXPECT_EQ (seedsOf (store.saved), (std::vector<int> { 300, 200, 100 }));
+    EXPECT_EQ (seedsInFile (file), (std::vector<int> { 300, 200, 100 }));
 }
