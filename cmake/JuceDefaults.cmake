@@ -12,7 +12,10 @@ target_compile_definitions(blyx_juce_options INTERFACE
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
-    JUCE_MODAL_LOOPS_PERMITTED=0)
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    # JUCE's modules define these themselves; code that sees only JUCE headers (the generator,
+    # the tests) needs them too, or a Debug build mixes JUCE_DEBUG and fails to link.
+    $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1>)
 
 # The JUCE modules the generator needs (strings, files, MIDI files), compiled once into
 # a static library for the generator's own tests and tools. Plug-in targets compile

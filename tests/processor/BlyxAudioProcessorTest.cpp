@@ -514,7 +514,6 @@ TEST (BlyxAudioProcessor, SetsParametersOnlyWithinTheirRanges)
         { "density", -1.0f, 0.0f },
         { "density", std::numeric_limits<float>::quiet_NaN(), 0.0f }, // dropped: stays at the last value
         { "slide", std::numeric_limits<float>::infinity(), 0.25f },
-        { "nonexistent", 0.5f, 0.0f },
     };
 
     BlyxAudioProcessor processor;
@@ -522,9 +521,17 @@ TEST (BlyxAudioProcessor, SetsParametersOnlyWithinTheirRanges)
     {
         SCOPED_TRACE (juce::String (c.id) + " " + juce::String (c.value));
         processor.setFloatParameter (c.id, c.value);
-        if (auto* value = processor.parameters.getRawParameterValue (c.id))
-            EXPECT_FLOAT_EQ (value->load(), c.expected);
+        auto* value = processor.parameters.getRawParameterValue (c.id);
+        ASSERT_NE (value, nullptr);
+        EXPECT_FLOAT_EQ (value->load(), c.expected);
     }
+
+    // An unknown id changes nothing.
+    juce::MemoryBlock before, after;
+    processor.getStateInformation (before);
+    processor.setFloatParameter ("nonexistent", 0.5f);
+    processor.getStateInformation (after);
+    EXPECT_EQ (before, after);
 
     struct ChoiceCase
     {
