@@ -1,5 +1,7 @@
 #include "BassVoice.h"
 
+#include "HostTiming.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,7 +10,6 @@ namespace blyx
 {
     namespace
     {
-        constexpr double fallbackSampleRate = 44100.0;
 
         constexpr float accentGain = 1.25f;
         constexpr double gainRampSeconds = 0.006;
@@ -65,7 +66,7 @@ namespace blyx
 
         buffer.setSize (channels, length);
         reader->read (&buffer, 0, length, 0, true, true);
-        sampleRate = reader->sampleRate > 0.0 ? reader->sampleRate : fallbackSampleRate;
+        sampleRate = sampleRateInForce (reader->sampleRate);
         name = displayName;
         return true;
     }
@@ -177,7 +178,7 @@ namespace blyx
 
     void BassVoice::prepare (double newSampleRate)
     {
-        const double sr = newSampleRate > 0.0 ? newSampleRate : fallbackSampleRate;
+        const double sr = sampleRateInForce (newSampleRate);
         sampleRate = sr;
 
         // The filter runs sample by sample, so the block size does not matter to it.

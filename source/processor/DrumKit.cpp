@@ -1,5 +1,7 @@
 #include "DrumKit.h"
 
+#include "HostTiming.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -9,7 +11,6 @@ namespace blyx
 {
     namespace
     {
-        constexpr double fallbackRate = 44100.0;
         constexpr float slotGains[numDrumSlots] = { 0.9f, 0.55f, 0.38f };
         constexpr float silentPeak = 0.0001f;
 
@@ -105,14 +106,14 @@ namespace blyx
 
         auto& target = slots[static_cast<size_t> (slot)];
         target.buffer = std::move (decoded);
-        target.sampleRate = reader->sampleRate > 0.0 ? reader->sampleRate : fallbackRate;
+        target.sampleRate = sampleRateInForce (reader->sampleRate);
         target.position = -1.0;
         return true;
     }
 
     void DrumKit::prepare (double sampleRate) noexcept
     {
-        hostRate = sampleRate > 0.0 ? sampleRate : fallbackRate;
+        hostRate = sampleRateInForce (sampleRate);
         stopAll();
     }
 

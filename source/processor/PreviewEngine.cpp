@@ -1,5 +1,7 @@
 #include "PreviewEngine.h"
 
+#include "HostTiming.h"
+
 #include "generator/MusicalTime.h"
 
 #include <algorithm>
@@ -57,10 +59,10 @@ namespace blyx
 
     void PreviewEngine::prepare (double newSampleRate, bool previewMuted)
     {
-        sampleRate = newSampleRate;
-        scheduler.prepare (newSampleRate);
-        voice.prepare (newSampleRate);
-        drums.prepare (newSampleRate);
+        sampleRate = sampleRateInForce (newSampleRate);
+        scheduler.prepare (sampleRate);
+        voice.prepare (sampleRate);
+        drums.prepare (sampleRate);
 
         voice.setAmpEnvelope (ampAttackMs, ampDecayMs, ampSustain, ampReleaseMs, ampCurve);
         voice.setFilterEnvelope (filterAttackMs, filterDecayMs, filterSustain, filterReleaseMs);

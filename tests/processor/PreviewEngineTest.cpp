@@ -663,3 +663,30 @@ TEST (PreviewEngine, RendersWithoutAllocatingOrLockingWhilePatternsAndControlsCh
     EXPECT_GT (peak, 0.1f);
     EXPECT_GT (__builtin_popcount (slotsSeen), 1);
 }
+
+TEST (PreviewEngine, AHostRateThatIsNoRateRunsAt44100)
+{
+    // Hosts have been seen to call prepare with 0 before they know their device; a rate that
+    // is not finite must not reach the mute ramp's sample count either.
+    const auto pattern = makePattern (1, { note (0, 100, 36) });
+    for (const double rate : { 0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        SCOPED_TRACE (rate);
+        Preview p (rate, { sineAudio (1000) }, true);
+        p.controls.drumsEnabled = true;
+        p.controls.drumLevel = 1.0f;
+        p.controls.volume = 0.0f;
+        p.engine->togglePreview();
+
+        PreviewTransport transport;
+        transport.bpm = 140.0;
+        juce::AudioBuffer<float> out (2, 3 * 18900 + 10);
+        for (int done = 0; done < out.getNumSamples(); done += 512)
+            p.render (out, done, std::min (512, out.getNumSamples() - done), pattern, transport);
+
+        const auto found = onsets (out);
+        ASSERT_GE (found.size(), 3u);
+        for (size_t k = 0; k < found.size(); ++k)
+            EXPECT_EQ (found[k], static_cast<int> (k) * 18900);
+    }
+}
