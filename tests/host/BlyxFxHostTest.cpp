@@ -1,3 +1,4 @@
+#include "ParameterCases.h"
 #include "PluginHost.h"
 
 #include "generator/Generator.h"
@@ -18,27 +19,7 @@ namespace
     constexpr int blockSize = 512;
     constexpr int64_t samplesPerTick = 25;
 
-    struct ParameterCase
-    {
-        const char* id;
-        const char* name;
-        float defaultValue; // normalised
-        const char* defaultText;
-    };
-
-    const ParameterCase parameterCases[] = {
-        { "density", "Density", 0.5f, "50%" },
-        { "key", "Key", 0.0f, "C" },
-        { "scale", "Scale", 0.0f, "MINOR" },
-        { "octaveRange", "Range", 0.5f, "2 OCT" },
-        { "baseOctave", "Octave", 0.0f, "C2" },
-        { "length", "Length", 0.35f, "35%" },
-        { "slide", "Slide", 0.25f, "25%" },
-        { "bars", "Bars", 0.5f, "2 BARS" },
-        { "swing", "Swing", 0.0f, "0%" },
-        { "genre", "Style", 0.0f, "TECH HOUSE" },
-        { "vary", "Vary", 0.0f, "0%" },
-    };
+    const auto parameterCases = liveParameterCases();
 
     struct Message
     {
@@ -232,7 +213,8 @@ TEST (BlyxFxVst3, ListsTheElevenParametersThatShapeTheLine)
     ASSERT_NE (plugin.instance, nullptr);
     auto& instance = *plugin.instance;
 
-    for (size_t i = 0; i < std::size (parameterCases); ++i)
+    ASSERT_EQ (parameterCases.size(), 11u);
+    for (size_t i = 0; i < parameterCases.size(); ++i)
     {
         const auto& c = parameterCases[i];
         SCOPED_TRACE (c.id);
@@ -248,7 +230,7 @@ TEST (BlyxFxVst3, ListsTheElevenParametersThatShapeTheLine)
     // After ours only the wrapper's bypass can be automated; the stand-ins for incoming MIDI
     // controllers that follow it cannot.
     ASSERT_NE (instance.getBypassParameter(), nullptr);
-    EXPECT_EQ (instance.getBypassParameter(), instance.getHostedParameter (static_cast<int> (std::size (parameterCases))));
+    EXPECT_EQ (instance.getBypassParameter(), instance.getHostedParameter (static_cast<int> (parameterCases.size())));
     const auto& all = instance.getParameters();
     EXPECT_EQ (std::count_if (all.begin(), all.end(), [] (auto* p) { return p->isAutomatable(); }), 12);
 

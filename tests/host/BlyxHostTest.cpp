@@ -1,3 +1,4 @@
+#include "ParameterCases.h"
 #include "PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -13,32 +14,7 @@ namespace
     constexpr double sampleRate = 44100.0;
     constexpr int blockSize = 512;
 
-    struct ParameterCase
-    {
-        const char* id;
-        const char* name;
-        float defaultValue; // normalised
-        const char* defaultText;
-    };
-
-    // "sound" defaults to "DEEP BASS", the second of the six embedded sounds.
-    const ParameterCase parameterCases[] = {
-        { "density", "Density", 0.5f, "50%" },
-        { "key", "Key", 0.0f, "C" },
-        { "scale", "Scale", 0.0f, "MINOR" },
-        { "octaveRange", "Range", 0.5f, "2 OCT" },
-        { "baseOctave", "Octave", 0.0f, "C2" },
-        { "length", "Length", 0.35f, "35%" },
-        { "slide", "Slide", 0.25f, "25%" },
-        { "bars", "Bars", 0.5f, "2 BARS" },
-        { "swing", "Swing", 0.0f, "0%" },
-        { "sound", "Sound", 0.2f, "DEEP BASS" },
-        { "volume", "Bass Level", 0.8f, "80%" },
-        { "drumLevel", "Drum Level", 0.6f, "60%" },
-        { "genre", "Style", 0.0f, "TECH HOUSE" },
-        { "vary", "Vary", 0.0f, "0%" },
-        { "dragOctave", "Drag Octave", 1.0f, "C5" },
-    };
+    const auto parameterCases = instrumentParameterCases();
 
     void setNormalised (juce::AudioProcessorParameter& parameter, float value)
     {
@@ -184,7 +160,7 @@ TEST (BlyxVst3, ListsTheFifteenParametersWithTheirDefaults)
     ASSERT_NE (instance.getBypassParameter(), nullptr);
     EXPECT_EQ (instance.getBypassParameter(), hosted.getLast());
 
-    for (size_t i = 0; i < std::size (parameterCases); ++i)
+    for (size_t i = 0; i < parameterCases.size(); ++i)
     {
         const auto& c = parameterCases[i];
         SCOPED_TRACE (c.id);
