@@ -1,4 +1,5 @@
 #include "../processor/ProcessorTestSupport.h"
+#include "../generator/PatternFixtures.h"
 #include "../processor/RealtimeGuard.h"
 
 #include "generator/Generator.h"
@@ -13,6 +14,7 @@
 #include <thread>
 
 using namespace blyx;
+using test::note;
 
 namespace
 {
@@ -44,16 +46,6 @@ namespace
     Message noteOff (int64_t sample, int note)
     {
         return { sample, { 0x80, static_cast<juce::uint8> (note), 0 } };
-    }
-
-    GeneratedNote note (int startTick, int lengthTicks, int pitch, int velocity = 100)
-    {
-        GeneratedNote n;
-        n.startTick = startTick;
-        n.lengthTicks = lengthTicks;
-        n.note = pitch;
-        n.velocity = velocity;
-        return n;
     }
 
     Pattern oneBar (std::vector<GeneratedNote> notes)

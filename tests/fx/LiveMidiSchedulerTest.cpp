@@ -1,4 +1,5 @@
 #include "fx/LiveMidiOutput.h"
+#include "../generator/PatternFixtures.h"
 #include "fx/LiveMidiScheduler.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <set>
 
 using namespace blyx;
+using test::note;
+using test::makePattern;
 
 namespace
 {
@@ -29,25 +32,6 @@ namespace
     std::ostream& operator<< (std::ostream& os, const Sent& s)
     {
         return os << (s.isNoteOn ? "on " : "off ") << s.note << " v" << s.velocity << " @" << s.sample;
-    }
-
-    Pattern makePattern (int bars, std::vector<GeneratedNote> notes)
-    {
-        Pattern p;
-        p.bars = bars;
-        p.totalTicks = bars * ticksPerBar;
-        p.notes = std::move (notes);
-        return p;
-    }
-
-    GeneratedNote note (int startTick, int lengthTicks, int pitch, int velocity = 100)
-    {
-        GeneratedNote n;
-        n.startTick = startTick;
-        n.lengthTicks = lengthTicks;
-        n.note = pitch;
-        n.velocity = velocity;
-        return n;
     }
 
     // A host whose transport runs on: the song position advances by each block's length

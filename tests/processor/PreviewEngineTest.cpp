@@ -1,4 +1,5 @@
 #include "RealtimeGuard.h"
+#include "../generator/PatternFixtures.h"
 #include "WavFixture.h"
 
 #include "generator/Generator.h"
@@ -17,6 +18,8 @@
 #include <vector>
 
 using namespace blyx;
+using test::note;
+using test::makePattern;
 
 namespace
 {
@@ -79,25 +82,6 @@ namespace
             return out;
         }
     };
-
-    Pattern makePattern (int bars, std::vector<GeneratedNote> notes)
-    {
-        Pattern p;
-        p.bars = bars;
-        p.totalTicks = bars * ticksPerBar;
-        p.notes = std::move (notes);
-        return p;
-    }
-
-    GeneratedNote note (int start, int length, int pitch, int velocity = 100)
-    {
-        GeneratedNote n;
-        n.startTick = start;
-        n.lengthTicks = length;
-        n.note = pitch;
-        n.velocity = velocity;
-        return n;
-    }
 
     Pattern generatedLine (int seed)
     {
