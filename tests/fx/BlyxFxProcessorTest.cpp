@@ -1,4 +1,5 @@
 #include "../processor/ProcessorTestSupport.h"
+#include "MidiMessages.h"
 #include "../generator/PatternFixtures.h"
 #include "../processor/RealtimeGuard.h"
 
@@ -14,6 +15,7 @@
 #include <thread>
 
 using namespace blyx;
+using test::Message;
 using test::note;
 
 namespace
@@ -21,22 +23,6 @@ namespace
     // At 48000 Hz and 120 BPM a tick lasts exactly 25 samples.
     constexpr double sampleRate = 48000.0;
     constexpr int64_t samplesPerTick = 25;
-
-    struct Message
-    {
-        int64_t sample;
-        std::vector<juce::uint8> bytes;
-
-        bool operator== (const Message& o) const { return sample == o.sample && bytes == o.bytes; }
-    };
-
-    std::ostream& operator<< (std::ostream& os, const Message& m)
-    {
-        os << "@" << m.sample << ":";
-        for (auto b : m.bytes)
-            os << " " << static_cast<int> (b);
-        return os;
-    }
 
     Message noteOn (int64_t sample, int note, int velocity)
     {
@@ -94,9 +80,7 @@ namespace
             else
                 processor.processBlock (buffer, midi);
 
-            std::vector<Message> out;
-            for (const auto metadata : midi)
-                out.push_back ({ samplePosition + metadata.samplePosition, { metadata.data, metadata.data + metadata.numBytes } });
+            auto out = test::messagesOf (midi, samplePosition);
             if (playing && reportsPosition)
                 samplePosition += numSamples;
             return out;

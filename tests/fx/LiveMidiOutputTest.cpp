@@ -1,4 +1,5 @@
 #include "fx/LiveMidiOutput.h"
+#include "MidiMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 #include <optional>
 
 using namespace blyx;
+using test::Message;
+using test::messagesOf;
 
 namespace
 {
@@ -15,29 +18,6 @@ namespace
         juce::Optional<PositionInfo> position;
     };
 
-    struct Message
-    {
-        int sample;
-        std::vector<juce::uint8> bytes;
-
-        bool operator== (const Message& o) const { return sample == o.sample && bytes == o.bytes; }
-    };
-
-    std::ostream& operator<< (std::ostream& os, const Message& m)
-    {
-        os << "@" << m.sample << ":";
-        for (auto b : m.bytes)
-            os << " " << static_cast<int> (b);
-        return os;
-    }
-
-    std::vector<Message> messagesOf (const juce::MidiBuffer& midi)
-    {
-        std::vector<Message> messages;
-        for (const auto metadata : midi)
-            messages.push_back ({ metadata.samplePosition, { metadata.data, metadata.data + metadata.numBytes } });
-        return messages;
-    }
 } // namespace
 
 TEST (WriteMidiEvents, SendsNotesOnChannelOneWithVelocityAndOffsetInRange)

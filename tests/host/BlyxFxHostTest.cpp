@@ -1,4 +1,5 @@
 #include "ParameterCases.h"
+#include "../fx/MidiMessages.h"
 #include "PluginHost.h"
 
 #include "generator/Generator.h"
@@ -11,6 +12,7 @@
 #include <functional>
 
 using namespace blyx::host;
+using blyx::test::Message;
 
 namespace
 {
@@ -20,22 +22,6 @@ namespace
     constexpr int64_t samplesPerTick = 25;
 
     const auto parameterCases = liveParameterCases();
-
-    struct Message
-    {
-        int64_t sample;
-        std::vector<juce::uint8> bytes;
-
-        bool operator== (const Message& o) const { return sample == o.sample && bytes == o.bytes; }
-    };
-
-    std::ostream& operator<< (std::ostream& os, const Message& m)
-    {
-        os << "@" << m.sample << ":";
-        for (auto b : m.bytes)
-            os << " " << static_cast<int> (b);
-        return os;
-    }
 
     bool isNoteOff (const Message& m)
     {
@@ -77,8 +63,8 @@ namespace
                 playHead.ppq = static_cast<double> (samplePosition) * playHead.bpm / 60.0 / sampleRate;
                 instance.processBlock (buffer, midi);
 
-                for (const auto metadata : midi)
-                    out.push_back ({ samplePosition + metadata.samplePosition, { metadata.data, metadata.data + metadata.numBytes } });
+                const auto block = blyx::test::messagesOf (midi, samplePosition);
+                out.insert (out.end(), block.begin(), block.end());
                 if (playHead.playing)
                     samplePosition += n;
             }
