@@ -1,4 +1,5 @@
 #include "generator/FunkDisco.h"
+#include "PatternChecks.h"
 #include "generator/Generator.h"
 #include "generator/MusicalTime.h"
 #include "generator/Tables.h"
@@ -301,37 +302,16 @@ TEST (FunkDisco, PatternInvariantsOverASweep)
         SCOPED_TRACE ("seed " + std::to_string (s.seed));
 
         const auto p = generate (s);
-        EXPECT_EQ (p, generate (s));
-        EXPECT_EQ (p.bars, s.bars);
-        EXPECT_EQ (p.totalTicks, s.bars * ticksPerBar);
-        EXPECT_EQ (p.seed, s.seed);
+        test::expectWellFormed (p, s);
         ASSERT_GE (p.notes.size(), static_cast<size_t> (s.bars));
 
-        const int swing = swingTicks (s.swing);
         const int root = s.baseNote + s.key;
         for (size_t i = 0; i < p.notes.size(); ++i)
         {
             const auto& n = p.notes[i];
-            if (i > 0)
-                EXPECT_GT (n.startTick, p.notes[i - 1].startTick);
-            EXPECT_GE (n.startTick, 0);
-            EXPECT_LE (n.startTick + n.lengthTicks, p.totalTicks);
-            EXPECT_GE (n.lengthTicks, 15);
             EXPECT_GE (n.note, root);
             // The pool holds the octave even with one octave of span.
             EXPECT_LE (n.note, root + (s.octaveSpan == 1 ? 12 : 12 * s.octaveSpan - 1));
-            EXPECT_FALSE (n.pinned);
-
-            if (n.slide)
-            {
-                ASSERT_GT (i, 0u);
-                const auto& previous = p.notes[i - 1];
-                const int gap = n.startTick - previous.startTick;
-                EXPECT_GT (s.slide, 0.0f);
-                EXPECT_TRUE (gap == ticksPerStep + swing || gap == ticksPerStep - swing) << gap;
-                EXPECT_NE (n.note, previous.note);
-                EXPECT_GE (previous.lengthTicks, gap + 24);
-            }
 
             // Every note ends by the next onset unless it slides into it.
             if (i + 1 < p.notes.size() && ! p.notes[i + 1].slide)

@@ -1,4 +1,5 @@
 #include "generator/Latin.h"
+#include "PatternChecks.h"
 
 #include "generator/Generator.h"
 #include "generator/MusicalTime.h"
@@ -243,10 +244,7 @@ TEST (LatinStyle, PatternsKeepTheirInvariants)
             SCOPED_TRACE ("bars " + std::to_string (c.bars) + " density " + std::to_string (c.density) + " seed "
                           + std::to_string (s.seed));
             const auto p = generate (s);
-            EXPECT_EQ (p, generate (s));
-            EXPECT_EQ (p.bars, c.bars);
-            EXPECT_EQ (p.totalTicks, c.bars * ticksPerBar);
-            EXPECT_EQ (p.seed, s.seed);
+            test::expectWellFormed (p, s);
             ASSERT_FALSE (p.notes.empty());
 
             const int w = swingTicks (s.swing);
@@ -254,31 +252,18 @@ TEST (LatinStyle, PatternsKeepTheirInvariants)
             for (size_t i = 0; i < p.notes.size(); ++i)
             {
                 const auto& n = p.notes[i];
-                EXPECT_EQ (n.startTick, tickOfStep (stepOfTick (n.startTick, w), w));
-                EXPECT_GE (n.lengthTicks, 15);
-                EXPECT_LE (n.startTick + n.lengthTicks, p.totalTicks);
                 EXPECT_GE (n.velocity, 88);
                 EXPECT_LE (n.velocity, 100);
                 velocities.insert (n.velocity);
                 EXPECT_NE (std::find (pool.begin(), pool.end(), n.note - s.key - s.baseNote), pool.end());
-                EXPECT_FALSE (n.pinned);
 
                 if (i == 0)
-                {
-                    EXPECT_FALSE (n.slide);
                     continue;
-                }
                 const auto& before = p.notes[i - 1];
                 const int gap = n.startTick - before.startTick;
-                EXPECT_GT (gap, 0);
                 if (n.slide)
-                {
-                    EXPECT_GT (c.slide, 0.0f);
-                    EXPECT_TRUE (gap == 240 + w || gap == 240 - w);
-                    EXPECT_NE (n.note, before.note);
-                    EXPECT_GE (before.lengthTicks, gap + 24);
-                }
-                else if (c.slide >= 1.0f && (gap == 240 + w || gap == 240 - w))
+                    continue;
+                if (c.slide >= 1.0f && (gap == 240 + w || gap == 240 - w))
                 {
                     EXPECT_EQ (n.note, before.note);
                 }

@@ -1,4 +1,5 @@
 #include "GoldenData.h"
+#include "PatternChecks.h"
 
 #include "generator/Generator.h"
 #include "generator/MusicalTime.h"
@@ -46,39 +47,9 @@ TEST (PatternInvariants, EveryStyleKeepsItsNotesWellFormed)
         SCOPED_TRACE ("style " + std::to_string (s.style) + " seed " + std::to_string (s.seed) + " bars "
                       + std::to_string (s.bars));
         const auto p = generate (s);
-        const auto again = generate (s);
-        ASSERT_EQ (p, again) << "same settings must give the same pattern";
+        test::expectWellFormed (p, s);
 
-        EXPECT_EQ (p.bars, s.bars);
-        EXPECT_EQ (p.totalTicks, s.bars * 3840);
-        EXPECT_EQ (p.seed, s.seed);
-
-        const int w = swingTicks (s.swing);
-        for (size_t i = 0; i < p.notes.size(); ++i)
-        {
-            const auto& n = p.notes[i];
-            EXPECT_GE (n.startTick, 0);
-            EXPECT_LT (n.startTick, p.totalTicks);
-            EXPECT_GE (n.lengthTicks, 15);
+        for (const auto& n : p.notes)
             EXPECT_GE (n.note, s.baseNote + s.key - 24) << "far below the line's root";
-            EXPECT_LE (n.note, 127);
-            EXPECT_GE (n.velocity, 1);
-            EXPECT_LE (n.velocity, 127);
-            EXPECT_FALSE (n.pinned);
-            if (i > 0)
-                EXPECT_LT (p.notes[i - 1].startTick, n.startTick) << "onsets sorted and unique";
-
-            if (n.slide)
-            {
-                ASSERT_GT (i, 0u);
-                const auto& previous = p.notes[i - 1];
-                const int gap = n.startTick - previous.startTick;
-                EXPECT_TRUE (gap == 240 + w || gap == 240 - w) << "slides only between adjacent sixteenths";
-                EXPECT_NE (previous.note, n.note);
-                EXPECT_GE (previous.lengthTicks, gap + 24) << "the note slid from overlaps the next";
-            }
-            if (s.slide <= 0.0f)
-                EXPECT_FALSE (n.slide);
-        }
     }
 }

@@ -1,4 +1,5 @@
 #include "generator/Generator.h"
+#include "PatternChecks.h"
 #include "generator/MusicalTime.h"
 #include "generator/Tables.h"
 #include "generator/UkGarage.h"
@@ -420,10 +421,7 @@ TEST (UkGarage, PatternInvariants)
                                   + std::to_string (span) + " seed " + std::to_string (s.seed));
 
                     const auto p = generate (s);
-                    EXPECT_EQ (p, generate (s));
-                    EXPECT_EQ (p.bars, bars);
-                    EXPECT_EQ (p.totalTicks, bars * ticksPerBar);
-                    EXPECT_EQ (p.seed, s.seed);
+                    test::expectWellFormed (p, s);
                     ASSERT_FALSE (p.notes.empty());
 
                     const int w = swingTicks (s.swing);
@@ -434,10 +432,6 @@ TEST (UkGarage, PatternInvariants)
                         EXPECT_GE (offset, -17);
                         EXPECT_LE (offset, 24);
                         EXPECT_TRUE (n.velocity == 88 || n.velocity == 100 || n.velocity == 116 || n.velocity == 122);
-                        EXPECT_FALSE (n.pinned);
-                        EXPECT_EQ (tickOfStep (stepOfTick (n.startTick, w), w), n.startTick);
-                        EXPECT_GE (n.lengthTicks, 15);
-                        EXPECT_LE (n.startTick + n.lengthTicks, p.totalTicks);
 
                         if (i + 1 == p.notes.size())
                         {
