@@ -1,0 +1,42 @@
+#pragma once
+
+#include "generator/Pattern.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace blyx
+{
+    // The folder every deliverable writes its dragged MIDI files to, private to the user; not
+    // created here. Also where a dropped file is refused from, so exports are not taken back in.
+    juce::File exportFolder();
+
+    // "BLYX C minor 1bar 7.mid"
+    juce::String exportFileName (const Pattern& pattern, int key, int scale);
+
+    // The line moved by whole octaves towards the shift, as far as it fits into 0..127.
+    Pattern transposeIntoRange (const Pattern& pattern, int shift);
+
+    juce::MidiMessageSequence buildExportSequence (const Pattern& pattern, double bpm);
+
+    // Replaces the file as a whole, never appends; true when every byte was written.
+    bool writeMidiFile (const Pattern& pattern, const juce::File& file, double bpm);
+
+    // Deletes exports older than an hour; run by every editor as it opens.
+    void removeStaleExports();
+
+    // The address a drag target is given for a local file: a percent-encoded file URL where the
+    // platform's drag passes text through unchanged, the plain path elsewhere.
+    juce::String dragPathFor (const juce::File& file);
+
+    // Starts an external drag of one existing file; `onFinished` runs on the message thread when
+    // the drag ends. False, and `onFinished` never called, when no drag could start.
+    bool dragFileOut (const juce::File& file, std::function<void()> onFinished);
+
+    // How an external drag is handed to the platform. JUCE's needs a real mouse event behind it,
+    // so tests put a recorder in its place.
+    using ExternalFileDrag = std::function<bool (const juce::StringArray& paths, std::function<void()> onFinished)>;
+    ExternalFileDrag& externalFileDrag();
+} // namespace blyx

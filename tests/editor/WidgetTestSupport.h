@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace blyx::test
+{
+    // What a component paints, at its own size and scale 1, without a window.
+    inline juce::Image snapshot (juce::Component& component)
+    {
+        return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    }
+
+    struct Probe
+    {
+        int x, y;
+        juce::uint32 argb;
+    };
+
+    // True when every channel is within the tolerance; antialiased edges need a few steps.
+    inline ::testing::AssertionResult colourNear (juce::Colour actual, juce::Colour expected, int tolerance = 6)
+    {
+        const auto near = [tolerance] (juce::uint8 a, juce::uint8 b)
+        { return std::abs ((int) a - (int) b) <= tolerance; };
+        if (near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen()) && near (actual.getBlue(), expected.getBlue()) && near (actual.getAlpha(), expected.getAlpha()))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "pixel 0x" << actual.toString() << ", expected 0x" << expected.toString();
+    }
+
+    inline void expectPixels (const juce::Image& image, std::initializer_list<Probe> probes, int tolerance = 6)
+    {
+        for (const auto& p : probes)
+        {
+            SCOPED_TRACE (juce::String (p.x) + ", " + juce::String (p.y));
+            EXPECT_TRUE (colourNear (image.getPixelAt (p.x, p.y), juce::Colour (p.argb), tolerance));
+        }
+    }
+
+    // A mouse event at a point of the component, as JUCE would deliver it; `pressPosition` is
+    // where the gesture began (the same point for a press).
+    inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
+                                          juce::Point<float> pressPosition, juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier,
+                                          int clicks = 1, bool wasDragged = false)
+    {
+        auto& source = *juce::Desktop::getInstance().getMouseSource (0);
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (source, position, modifiers, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &component, &component, now, pressPosition, now, clicks, wasDragged);
+    }
+
+    inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position)
+    {
+        return mouseEventAt (component, position, position);
+    }
+
+    // Press, optional drag, release: the sequence a click or a drag delivers to a component.
+    inline void click (juce::Component& component, juce::Point<float> at)
+    {
+        component.mouseDown (mouseEventAt (component, at));
+        component.mouseUp (mouseEventAt (component, at, at, juce::ModifierKeys()));
+    }
+
+    inline void drag (juce::Component& component, juce::Point<float> from, juce::Point<float> to)
+    {
+        component.mouseDown (mouseEventAt (component, from));
+        component.mouseDrag (mouseEventAt (component, to, from, juce::ModifierKeys::leftButtonModifier, 1, true));
+        component.mouseUp (mouseEventAt (component, to, from, juce::ModifierKeys(), 1, true));
+    }
+} // namespace blyx::test
