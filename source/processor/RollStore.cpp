@@ -29,14 +29,14 @@ namespace blyx
 
         int intAttribute (const juce::XmlElement& element, const char* name, int fallback)
         {
-            if (!element.hasAttribute (name))
+            if (! element.hasAttribute (name))
                 return fallback;
             return parseIntSaturating (element.getStringAttribute (name).toStdString());
         }
 
         float amountAttribute (const juce::XmlElement& element, const char* name, float fallback)
         {
-            if (!element.hasAttribute (name))
+            if (! element.hasAttribute (name))
                 return fallback;
             const float value = parseFloatOr (element.getStringAttribute (name).toStdString(), fallback);
             return std::clamp (value, 0.0f, 1.0f);
@@ -103,7 +103,8 @@ namespace blyx
         {
             if (file.getSize() == 0)
                 return true;
-            const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable-" + juce::String (juce::Time::currentTimeMillis()));
+            const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable-"
+                                                    + juce::String (juce::Time::currentTimeMillis()));
             return file.moveFileTo (aside.getNonexistentSibling (false));
         }
     } // namespace
@@ -159,11 +160,11 @@ namespace blyx
     RollStore::FileContents RollStore::readFile() const
     {
         FileContents contents;
-        if (!file.existsAsFile())
+        if (! file.existsAsFile())
             return contents;
 
         const auto root = juce::parseXML (file);
-        if (root == nullptr || !root->getTagName().equalsIgnoreCase (rootTag))
+        if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag))
         {
             contents.state = FileState::unreadable;
             return contents;
@@ -178,7 +179,7 @@ namespace blyx
         contents.state = FileState::rolls;
         for (auto* element : root->getChildIterator())
         {
-            if (!element->getTagName().equalsIgnoreCase (rollTag))
+            if (! element->getTagName().equalsIgnoreCase (rollTag))
                 continue;
             contents.rolls.push_back (rollFromXml (*element));
             if (contents.rolls.size() >= static_cast<size_t> (maxSaved))
@@ -274,19 +275,19 @@ namespace blyx
             // Also creates the folder for the first save, so that the lock file has a place.
             file.getParentDirectory().createDirectory();
             const RollsFileLock lock (lockFile(), lockWaitMs);
-            if (!lock.isHeld())
+            if (lock.isHeld())
+            {
+                if (!leftoversRemoved)
+                    removeLeftoverTemporaryFiles();
+                changed = applyToFile (rolls, std::move (change));
+            }
+            else
             {
                 // Another instance is writing, or the lock cannot be had at all. Writing without
                 // it could undo that instance's change, so this one waits for the retry.
                 changed = change (rolls);
                 if (changed)
                     unwrittenChanges.push_back (std::move (change));
-            }
-            else
-            {
-                if (!leftoversRemoved)
-                    removeLeftoverTemporaryFiles();
-                changed = applyToFile (rolls, std::move (change));
             }
         }
 
@@ -296,7 +297,7 @@ namespace blyx
             startTimer (retryIntervalMs);
 
         // Re-reading may have brought in other instances' changes even when this one did nothing.
-        const bool listChanged = changed || !sameEntries (rolls, saved);
+        const bool listChanged = changed || ! sameEntries (rolls, saved);
         saved = std::move (rolls);
         if (listChanged && onChange != nullptr)
             onChange();
@@ -341,7 +342,8 @@ namespace blyx
                          rolls.insert (rolls.begin(), stamped);
                          if (rolls.size() > static_cast<size_t> (maxSaved))
                              rolls.erase (rolls.begin() + maxSaved, rolls.end());
-                         return true; });
+                         return true;
+                     });
     }
 
     void RollStore::removeAt (int index)
@@ -359,7 +361,8 @@ namespace blyx
                          if (found == rolls.end())
                              return false;
                          rolls.erase (found);
-                         return true; });
+                         return true;
+                     });
     }
 
     void RollStore::removeMatching (const Roll& roll)
@@ -370,7 +373,8 @@ namespace blyx
                          if (kept == rolls.end())
                              return false;
                          rolls.erase (kept, rolls.end());
-                         return true; });
+                         return true;
+                     });
     }
 
     bool RollStore::contains (const Roll& roll) const
@@ -398,7 +402,7 @@ namespace blyx
 
     std::optional<Roll> RollStore::back (const Roll& recipeInForce)
     {
-        if (!canGoBack() || historyIndex >= static_cast<int> (history.size()))
+        if (! canGoBack() || historyIndex >= static_cast<int> (history.size()))
             return std::nullopt;
 
         replaceCurrent (recipeInForce);
@@ -408,7 +412,7 @@ namespace blyx
 
     std::optional<Roll> RollStore::forward (const Roll& recipeInForce)
     {
-        if (!canGoForward())
+        if (! canGoForward())
             return std::nullopt;
 
         replaceCurrent (recipeInForce);
