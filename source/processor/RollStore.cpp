@@ -22,6 +22,10 @@ namespace blyx
         constexpr int lockWaitMs = 50;
         constexpr int retryIntervalMs = 500;
 
+        // A write that fails rather than waits (a full disk, a file another program holds) can
+        // keep the message thread busy for a while, so retries of it thin out.
+        constexpr int longestRetryIntervalMs = 30000;
+
         // A writer holds the lock for as long as its temporary file exists, so under the lock
         // any such file is a leftover of a writer that was killed. The age rule also spares the
         // temporary file of an older build, which does not take this lock, while it writes.
@@ -251,6 +255,8 @@ namespace blyx
     void RollStore::timerCallback()
     {
         retryUnwrittenChanges();
+        if (isTimerRunning())
+            startTimer (std::min (getTimerInterval() * 2, longestRetryIntervalMs));
     }
 
     void RollStore::retryUnwrittenChanges()
