@@ -133,12 +133,11 @@ namespace blyx
 
     RollStore::~RollStore()
     {
-        stopTimer();
-
         // A save made just before the window closed, while another instance held the lock, is
         // still the producer's save. Whoever set onChange may be gone by now.
         onChange = nullptr;
         retryUnwrittenChanges();
+        stopTimer(); // the attempt restarts it when it fails
     }
 
     juce::File RollStore::defaultRollsFile()
