@@ -1,5 +1,7 @@
 #include "processor/RollStore.h"
 
+#include "processor/RollsFileLock.h"
+
 #include "generator/Tables.h"
 #include "generator/TextNumbers.h"
 
@@ -14,9 +16,20 @@ namespace blyx
         constexpr int formatVersion = 1;
         constexpr int maxSeed = 999999;
 
-        // Saving waits this long for another instance to finish its own write; past it, the
-        // write goes ahead rather than dropping the producer's save.
-        constexpr int lockTimeoutMs = 2000;
+        // Saving waits this long for another instance to finish its own write. Past it the
+        // change is kept and written later, so the window never stalls behind another instance
+        // and nothing is ever written without the lock.
+        constexpr int lockWaitMs = 50;
+        constexpr int retryIntervalMs = 500;
+
+        // A write that fails rather than waits (a full disk, a file another program holds) can
+        // keep the message thread busy for a while, so retries of it thin out.
+        constexpr int longestRetryIntervalMs = 30000;
+
+        // A writer holds the lock for as long as its temporary file exists, so under the lock
+        // any such file is a leftover of a writer that was killed. The age rule also spares the
+        // temporary file of an older build, which does not take this lock, while it writes.
+        const juce::RelativeTime leftoverAge = juce::RelativeTime::minutes (1);
 
         int intAttribute (const juce::XmlElement& element, const char* name, int fallback)
         {
@@ -104,6 +117,27 @@ namespace blyx
         : file (std::move (fileToUse))
     {
         load();
+
+        // A later version owns the folder; and the common case, no leftovers, takes no lock.
+        if (readOnly || leftoverTemporaryFiles().isEmpty())
+        {
+            leftoversRemoved = true;
+        }
+        else
+        {
+            const RollsFileLock lock (lockFile(), lockWaitMs);
+            if (lock.isHeld())
+                removeLeftoverTemporaryFiles();
+        }
+    }
+
+    RollStore::~RollStore()
+    {
+        // A save made just before the window closed, while another instance held the lock, is
+        // still the producer's save. Whoever set onChange may be gone by now.
+        onChange = nullptr;
+        retryUnwrittenChanges();
+        stopTimer(); // the attempt restarts it when it fails
     }
 
     juce::File RollStore::defaultRollsFile()
@@ -159,9 +193,6 @@ namespace blyx
 
     bool RollStore::writeFile (const std::vector<Roll>& rolls) const
     {
-        if (file.getParentDirectory().createDirectory().failed())
-            return false;
-
         juce::XmlElement root (rootTag);
         root.setAttribute ("version", formatVersion);
         for (const auto& roll : rolls)
@@ -182,7 +213,57 @@ namespace blyx
             complete = complete && out.getStatus().wasOk();
         }
         complete = complete && temporary.getFile().getSize() == static_cast<juce::int64> (document.getDataSize());
+
+        // Without this a crash soon after the rename can leave an empty rolls file: the rename
+        // may reach the disk before the data does.
+        complete = complete && flushFileToDisk (temporary.getFile());
         return complete && temporary.overwriteTargetFileWithTemporary();
+    }
+
+    juce::File RollStore::lockFile() const
+    {
+        return file.getSiblingFile (file.getFileName() + ".lock");
+    }
+
+    juce::Array<juce::File> RollStore::leftoverTemporaryFiles() const
+    {
+        // Only juce::TemporaryFile's names for this file: its base name, "_temp", a hexadecimal
+        // number, perhaps a counter, and its extension.
+        const auto prefix = file.getFileNameWithoutExtension() + "_temp";
+        const auto suffix = file.getFileExtension();
+        const auto cutoff = juce::Time::getCurrentTime() - leftoverAge;
+
+        juce::Array<juce::File> leftovers;
+        for (const auto& candidate : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, prefix + "*" + suffix))
+        {
+            const auto name = candidate.getFileName();
+            const auto number = name.substring (prefix.length(), name.length() - suffix.length());
+            if (name.startsWith (prefix) && name.endsWith (suffix) && number.isNotEmpty() && number.containsOnly ("0123456789abcdef_") && candidate.getLastModificationTime() < cutoff)
+                leftovers.add (candidate);
+        }
+        return leftovers;
+    }
+
+    void RollStore::removeLeftoverTemporaryFiles()
+    {
+        for (const auto& leftover : leftoverTemporaryFiles())
+            leftover.deleteFile();
+        leftoversRemoved = true;
+    }
+
+    void RollStore::timerCallback()
+    {
+        retryUnwrittenChanges();
+        if (isTimerRunning())
+            startTimer (std::min (getTimerInterval() * 2, longestRetryIntervalMs));
+    }
+
+    void RollStore::retryUnwrittenChanges()
+    {
+        if (readOnly || unwrittenChanges.empty())
+            return;
+        updateSaved ([] (std::vector<Roll>&)
+                     { return false; });
     }
 
     void RollStore::updateSaved (Change change)
@@ -196,39 +277,60 @@ namespace blyx
         }
         else
         {
-            const bool locked = fileLock.enter (lockTimeoutMs);
-
-            auto contents = readFile();
-            if (contents.state == FileState::laterVersion)
-                readOnly = true; // a newer build has taken the file over since it was read
-            else if (contents.state == FileState::rolls)
-                rolls = std::move (contents.rolls);
-
-            // Replayed changes are already in `saved`; on the file's list they act again, and
-            // a list that holds them already is left as it is.
-            for (const auto& earlier : unwrittenChanges)
-                earlier (rolls);
-            changed = change (rolls);
-
-            bool written = false;
-            if ((changed || ! unwrittenChanges.empty()) && ! readOnly
-                && (contents.state != FileState::unreadable || setAside (file)))
-                written = writeFile (rolls);
-
-            if (written || readOnly)
-                unwrittenChanges.clear();
-            else if (changed)
-                unwrittenChanges.push_back (std::move (change));
-
-            if (locked)
-                fileLock.exit();
+            // Also creates the folder for the first save, so that the lock file has a place.
+            file.getParentDirectory().createDirectory();
+            const RollsFileLock lock (lockFile(), lockWaitMs);
+            if (lock.isHeld())
+            {
+                if (!leftoversRemoved)
+                    removeLeftoverTemporaryFiles();
+                changed = applyToFile (rolls, std::move (change));
+            }
+            else
+            {
+                // Another instance is writing, or the lock cannot be had at all. Writing without
+                // it could undo that instance's change, so this one waits for the retry.
+                changed = change (rolls);
+                if (changed)
+                    unwrittenChanges.push_back (std::move (change));
+            }
         }
+
+        if (unwrittenChanges.empty() || readOnly)
+            stopTimer();
+        else if (!isTimerRunning())
+            startTimer (retryIntervalMs);
 
         // Re-reading may have brought in other instances' changes even when this one did nothing.
         const bool listChanged = changed || ! sameEntries (rolls, saved);
         saved = std::move (rolls);
         if (listChanged && onChange != nullptr)
             onChange();
+    }
+
+    bool RollStore::applyToFile (std::vector<Roll>& rolls, Change change)
+    {
+        auto contents = readFile();
+        if (contents.state == FileState::laterVersion)
+            readOnly = true; // a newer build has taken the file over since it was read
+        else if (contents.state == FileState::rolls)
+            rolls = std::move (contents.rolls);
+
+        // Replayed changes are already in `saved`; on the file's list they act again, and
+        // a list that holds them already is left as it is.
+        for (const auto& earlier : unwrittenChanges)
+            earlier (rolls);
+        const bool changed = change (rolls);
+
+        bool written = false;
+        if ((changed || !unwrittenChanges.empty()) && !readOnly && (contents.state != FileState::unreadable || setAside (file)))
+            written = writeFile (rolls);
+
+        if (written || readOnly)
+            unwrittenChanges.clear();
+        else if (changed)
+            unwrittenChanges.push_back (std::move (change));
+        return changed;
     }
 
     void RollStore::add (const Roll& roll)

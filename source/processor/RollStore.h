@@ -2,6 +2,8 @@
 
 #include "processor/Roll.h"
 
+#include <juce_events/juce_events.h>
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -11,7 +13,7 @@ namespace blyx
     // The producer's saved rolls, kept in one per-user file that every project and all three
     // deliverables share, and the history of the rolls made since this store was created.
     // Message thread only.
-    class RollStore
+    class RollStore : private juce::Timer
     {
     public:
         static constexpr int maxSaved = 512;
@@ -19,6 +21,9 @@ namespace blyx
 
         // Reads the file at once.
         explicit RollStore (juce::File fileToUse = defaultRollsFile());
+
+        // Makes one last attempt at changes still waiting to be written.
+        ~RollStore() override;
 
         // "Valdoran/BLYX/rolls.xml" in the user's application-data folder.
         static juce::File defaultRollsFile();
@@ -35,6 +40,11 @@ namespace blyx
         void removeAt (int index);
         void removeMatching (const Roll& roll);
         bool contains (const Roll& roll) const;
+
+        // Changes already shown in `saved` that the file does not hold yet: the lock was taken
+        // by another instance, or the write failed. A timer retries them while there are any.
+        bool hasUnwrittenChanges() const noexcept { return !unwrittenChanges.empty(); }
+        void retryUnwrittenChanges();
 
         void pushHistory (const Roll& roll);
         void replaceCurrent (const Roll& roll);
@@ -73,6 +83,10 @@ namespace blyx
 
         FileContents readFile() const;
         bool writeFile (const std::vector<Roll>& rolls) const;
+        juce::File lockFile() const;
+        juce::Array<juce::File> leftoverTemporaryFiles() const;
+        void removeLeftoverTemporaryFiles(); // only while holding the lock
+        void timerCallback() override;
 
         // A change of the saved list; returns whether it altered the list it was given.
         using Change = std::function<bool (std::vector<Roll>&)>;
@@ -81,13 +95,17 @@ namespace blyx
         // disk now, under a lock, rather than to the list this store read at start-up.
         void updateSaved (Change change);
 
-        // Changes shown in `saved` that could not be written (a full disk, a file another
-        // program holds): replayed onto the file's list at the next write, so that re-reading
-        // the file does not take them back.
+        // With the lock held: re-reads the file into `rolls`, applies the unwritten changes and
+        // this one, and writes the result; returns whether this change altered the list.
+        bool applyToFile (std::vector<Roll>& rolls, Change change);
+
+        // Changes shown in `saved` that could not be written (the lock held elsewhere, a full
+        // disk, a file another program holds): replayed onto the file's list at the next write,
+        // so that re-reading the file does not take them back.
         std::vector<Change> unwrittenChanges;
 
         juce::File file;
-        juce::InterProcessLock fileLock { "Valdoran-BLYX-rolls" };
+        bool leftoversRemoved = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RollStore)
     };

@@ -526,9 +526,11 @@ TEST_F (RollStoreTest, AnUnreadableFileIsSetAsideBeforeTheFirstWrite)
         ASSERT_EQ (aside.size(), 1);
         EXPECT_EQ (aside[0].loadFileAsString(), c.text);
 
-        // Set aside once: the file is readable from now on.
+        // Set aside once: the file is readable from now on. Beside the two sits only the lock.
         store.add (rollWithSeed (10));
-        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 2);
+        EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "rolls.xml.unreadable-*").size(), 1);
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 3);
+        EXPECT_TRUE (file.getSiblingFile ("rolls.xml.lock").existsAsFile());
     }
 }
 

@@ -1,0 +1,143 @@
+#include "processor/RollsFileLock.h"
+
+#include <optional>
+
+#if JUCE_WINDOWS
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+namespace blyx
+{
+    namespace
+    {
+        // Short enough that a waiting message thread is not noticed, long enough that a writer
+        // which holds the lock for one write is usually waited out.
+        constexpr int pollIntervalMs = 2;
+
+        template <typename Attempt>
+        bool retryUntil (int waitMilliseconds, Attempt attempt)
+        {
+            const auto deadline = juce::Time::getMillisecondCounterHiRes() + waitMilliseconds;
+            for (;;)
+            {
+                const auto outcome = attempt();
+                if (outcome.has_value())
+                    return *outcome;
+                if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+                    return false;
+                juce::Thread::sleep (pollIntervalMs);
+            }
+        }
+    } // namespace
+
+#if JUCE_WINDOWS
+    RollsFileLock::RollsFileLock (const juce::File& lockFile, int waitMilliseconds)
+    {
+        const auto h = CreateFileW (lockFile.getFullPathName().toWideCharPointer(),
+                                    GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr,
+                                    OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return;
+        handle = reinterpret_cast<std::intptr_t> (h);
+
+        held = retryUntil (waitMilliseconds, [h]() -> std::optional<bool>
+                           {
+                               OVERLAPPED start {};
+                               if (LockFileEx (h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start))
+                                   return true;
+                               if (GetLastError() == ERROR_LOCK_VIOLATION)
+                                   return std::nullopt;
+                               return false; });
+    }
+
+    RollsFileLock::~RollsFileLock()
+    {
+        if (handle == -1)
+            return;
+        const auto h = reinterpret_cast<HANDLE> (handle);
+        if (held)
+        {
+            OVERLAPPED start{};
+            UnlockFileEx (h, 0, 1, 0, &start);
+        }
+        CloseHandle (h);
+    }
+
+    bool flushFileToDisk (const juce::File& file)
+    {
+        const auto h = CreateFileW (file.getFullPathName().toWideCharPointer(),
+                                    GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr,
+                                    OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        const bool flushed = FlushFileBuffers (h) != 0;
+        CloseHandle (h);
+        return flushed;
+    }
+#else
+    RollsFileLock::RollsFileLock (const juce::File& lockFile, int waitMilliseconds)
+    {
+        const auto path = lockFile.getFullPathName();
+
+        // Only this user may open a lock file we create: anyone who can open it can hold it.
+        int fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+
+        // flock needs no write access, so a lock file this user can only read (one another
+        // account left behind) still gives a real lock.
+        if (fd < 0 && errno == EACCES)
+            fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        handle = fd;
+
+        // flock rather than fcntl: fcntl locks belong to the process, so two stores in one host
+        // would not exclude each other, and closing any descriptor of the file would drop them.
+        held = retryUntil (waitMilliseconds, [fd]() -> std::optional<bool>
+                           {
+                               if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+                                   return true;
+                               if (errno == EWOULDBLOCK || errno == EINTR)
+                                   return std::nullopt;
+                               return false; });
+    }
+
+    RollsFileLock::~RollsFileLock()
+    {
+        // Closing the only descriptor of this open file releases its lock.
+        if (handle != -1)
+            ::close (static_cast<int> (handle));
+    }
+
+    bool flushFileToDisk (const juce::File& file)
+    {
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int result = 0;
+        do
+            result = ::fsync (fd);
+        while (result != 0 && errno == EINTR);
+        ::close (fd);
+        return result == 0;
+    }
+#endif
+} // namespace blyx
