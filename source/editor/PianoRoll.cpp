@@ -12,20 +12,20 @@ namespace blyx
         // The roll draws on its own dark box, the same in both themes.
         namespace Colours
         {
-            const juce::Colour background { 0xff161513 };
-            const juce::Colour outline { 0xff433c34 };
-            const juce::Colour accent { 0xffdc9636 };
-            const juce::Colour mutedText { 0xff8a8074 };
-            const juce::Colour cream { 0xffe9dac2 };
-            const juce::Colour blackKeyRow { 0x38000000 };
-            const juce::Colour octaveLine { 0xe634302a };
-            const juce::Colour barLine { 0xf2433c34 };
-            const juce::Colour beatLine { 0xcc34302a };
-            const juce::Colour stepLine { 0x5234302a };
-            const juce::Colour slideMark { 0xe6e8b55b };
-            const juce::Colour playhead { 0xcce9dac2 };
-            const juce::Colour countFill { 0xeb161513 };
-            const juce::Colour countOutline { 0x8ce9dac2 };
+            const juce::Colour background{0xff161513};
+            const juce::Colour outline{0xff433c34};
+            const juce::Colour accent{0xffdc9636};
+            const juce::Colour mutedText{0xff8a8074};
+            const juce::Colour cream{0xffe9dac2};
+            const juce::Colour blackKeyRow{0x38000000};
+            const juce::Colour octaveLine{0xe634302a};
+            const juce::Colour barLine{0xf2433c34};
+            const juce::Colour beatLine{0xcc34302a};
+            const juce::Colour stepLine{0x5234302a};
+            const juce::Colour slideMark{0xe6e8b55b};
+            const juce::Colour playhead{0xcce9dac2};
+            const juce::Colour countFill{0xeb161513};
+            const juce::Colour countOutline{0x8ce9dac2};
         } // namespace Colours
 
         constexpr float margin = 8.0f;
@@ -34,7 +34,7 @@ namespace blyx
         constexpr float minimumHitHeight = 11.0f;
         constexpr int dragThreshold = 3;
         constexpr float playheadResolution = 0.0015f;
-        const juce::Rectangle<float> countBox { 5.0f, 7.0f, 40.0f, 16.0f };
+        const juce::Rectangle<float> countBox{5.0f, 7.0f, 40.0f, 16.0f};
 
         bool isBlackKey (int pitchClass)
         {
@@ -90,7 +90,7 @@ namespace blyx
     {
         const float x = xOfTick (note.startTick);
         const float endX = xOfTick ((int) std::min ((juce::int64) totalTicks, (juce::int64) note.startTick + note.lengthTicks));
-        return { x, rowTop (note.note) + 1.0f, std::max (endX - x - 1.0f, 2.5f), std::max (rowHeight - 2.0f, 2.0f) };
+        return {x, rowTop (note.note) + 1.0f, std::max (endX - x - 1.0f, 2.5f), std::max (rowHeight - 2.0f, 2.0f)};
     }
 
     PianoRoll::Layout PianoRoll::layout() const
@@ -98,7 +98,7 @@ namespace blyx
         Layout l;
         const float innerWidth = std::max ((float) getWidth() - 2.0f * margin, 0.0f);
         l.keyGutter = std::min (innerWidth, maxKeyGutter);
-        l.grid = { l.keyGutter + margin, margin, innerWidth - l.keyGutter, std::max ((float) getHeight() - 2.0f * margin, 0.0f) };
+        l.grid = {l.keyGutter + margin, margin, innerWidth - l.keyGutter, std::max ((float) getHeight() - 2.0f * margin, 0.0f)};
         l.range = pitchRange();
         l.rowHeight = l.grid.getHeight() / (float) std::max (l.range.rows(), 1);
         l.totalTicks = pattern.totalTicks;
@@ -123,12 +123,12 @@ namespace blyx
             lo -= pad / 2;
             hi += pad - pad / 2;
         }
-        return { lo - 1, hi + 1 };
+        return {lo - 1, hi + 1};
     }
 
     juce::Rectangle<float> PianoRoll::noteBounds (int index) const
     {
-        if (! juce::isPositiveAndBelow (index, (int) pattern.notes.size()))
+        if (!juce::isPositiveAndBelow (index, (int) pattern.notes.size()))
             return {};
         return layout().boundsOf (pattern.notes[(size_t) index]);
     }
@@ -195,9 +195,8 @@ namespace blyx
                                               {
                                                   roll->dragging = false;
                                                   roll->repaint();
-                                              }
-                                          });
-        if (! started)
+                                              } });
+        if (!started)
         {
             dragging = false;
             repaint();
@@ -242,7 +241,7 @@ namespace blyx
         g.setColour (highlighted ? Colours::accent : Colours::outline);
         g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 4.0f, highlighted ? 1.6f : 1.0f);
 
-        const juce::Rectangle<float> inner { margin, margin, std::max (w - 2.0f * margin, 0.0f), std::max (h - 2.0f * margin, 0.0f) };
+        const juce::Rectangle<float> inner{margin, margin, std::max (w - 2.0f * margin, 0.0f), std::max (h - 2.0f * margin, 0.0f)};
         if (pattern.notes.empty())
         {
             g.setColour (Colours::mutedText);
