@@ -102,10 +102,10 @@ namespace
             Rect grid;
         };
         const Case cases[] = {
-            {720, 176, {50, 8, 662, 126 + 34}}, // the editor's size
-            {720, 142, {50, 8, 662, 126}},      // with a source bar beneath
-            {40, 30, {32, 8, 0, 14}},           // the gutter takes all that is left
-            {10, 6, {8, 8, 0, 0}},              // smaller than the margins
+            {720, 176, {50, 8, 662, 160}}, // the editor's size
+            {720, 142, {50, 8, 662, 126}}, // with a source bar beneath
+            {40, 30, {32, 8, 0, 14}},      // the gutter takes all that is left
+            {10, 6, {8, 8, 0, 0}},         // smaller than the margins
         };
         for (const auto& c : cases)
         {
