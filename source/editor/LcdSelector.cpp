@@ -126,7 +126,7 @@ namespace blyx
 
     void LcdSelector::mouseDown (const juce::MouseEvent& e)
     {
-        if (!isEnabled())
+        if (! isEnabled())
             return;
 
         if (layoutStyle == 1)

@@ -33,7 +33,7 @@ namespace
     {
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
         while (juce::Time::getMillisecondCounter() < deadline)
-            if (!juce::dispatchNextMessageOnSystemQueue (true))
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
                 juce::Thread::sleep (1);
     }
 
@@ -163,7 +163,7 @@ namespace
             {"baseOctave", 0, "C2"},
             {"octaveRange", 0, "1 OCT"},
             {"bars", 0, "1 BAR"},
-#if !BLYX_FX
+#if ! BLYX_FX
             {"sound", 0, nullptr},
 #endif
         };
@@ -327,7 +327,7 @@ namespace
                 EXPECT_EQ (&menu->getLookAndFeel(), &laf);
 
             // Nor do the arrows of a disabled or unbound selector change anything.
-            if (!c.opensMenu)
+            if (! c.opensMenu)
             {
                 click (*selector, {5.0f, 30.0f});
                 click (*selector, {219.0f, 30.0f});

@@ -113,7 +113,7 @@ namespace
         {
             SCOPED_TRACE (juce::String (c.buttonHeight) + " px, size " + c.fontSize.toString());
             juce::TextButton button;
-            if (!c.fontSize.isVoid())
+            if (! c.fontSize.isVoid())
                 button.getProperties().set ("qzrFontSize", c.fontSize);
             const auto font = laf.getTextButtonFont (button, c.buttonHeight);
             const auto expected = Fonts::semiBold (c.expectedHeight);
@@ -403,7 +403,7 @@ namespace
             EXPECT_EQ (probe.boxPixels.getX(), juce::jmax (0, (int) std::floor (left - 0.5f)));
             EXPECT_EQ (probe.boxPixels.getRight(), (int) std::ceil (left + 19.5f));
 
-            EXPECT_EQ (probe.tickPixels.isEmpty(), !c.on);
+            EXPECT_EQ (probe.tickPixels.isEmpty(), ! c.on);
             if (c.on)
             {
                 EXPECT_GE (probe.tickPixels.getX(), (int) std::floor (left + 2.0f));
