@@ -68,7 +68,7 @@ namespace blyx
             return;
 
         const auto file = fileProvider();
-        if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+        if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
             return;
 
         dragging = true;
@@ -85,7 +85,7 @@ namespace blyx
                                               } });
 
         // Otherwise the box would claim a drag in progress until the button is released.
-        if (!started && dragging)
+        if (! started && dragging)
         {
             dragging = false;
             repaint();

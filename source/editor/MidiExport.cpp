@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#if !JUCE_WINDOWS
+#if ! JUCE_WINDOWS
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +24,7 @@ namespace blyx
         constexpr size_t exportBufferSize = 32768;
         constexpr double staleAfterHours = 1.0;
 
-#if !JUCE_WINDOWS
+#if ! JUCE_WINDOWS
         // A real folder (lstat, so a symbolic link never counts) that belongs to this user.
         bool isOwnFolder (const char* path, struct stat& info)
         {
@@ -103,7 +103,7 @@ namespace blyx
                 return false;
         }
 
-        if (!isOwnFolder (raw, info))
+        if (! isOwnFolder (raw, info))
             return false;
 
         // The umask may have taken bits from the owner, or an older folder may be open to
@@ -203,7 +203,7 @@ namespace blyx
         midi.addTrack (buildExportSequence (pattern, bpm));
 
         juce::MemoryOutputStream bytes;
-        if (!midi.writeTo (bytes, 1))
+        if (! midi.writeTo (bytes, 1))
             return false;
 
         // FileOutputStream appends to an existing file, and a write that fails half way would
@@ -211,9 +211,9 @@ namespace blyx
         juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
         {
             juce::FileOutputStream out (temporary.getFile(), exportBufferSize);
-            if (!out.openedOk() || !out.setPosition (0) || out.truncate().failed())
+            if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed())
                 return false;
-            if (!out.write (bytes.getData(), bytes.getDataSize()))
+            if (! out.write (bytes.getData(), bytes.getDataSize()))
                 return false;
             out.flush();
             if (out.getStatus().failed())
@@ -223,7 +223,7 @@ namespace blyx
         // A short write of the buffer at flush is reported nowhere, so the bytes are checked
         // where they landed.
         juce::MemoryBlock written;
-        if (!temporary.getFile().loadFileAsData (written) || written != bytes.getMemoryBlock())
+        if (! temporary.getFile().loadFileAsData (written) || written != bytes.getMemoryBlock())
             return false;
 
         return temporary.overwriteTargetFileWithTemporary();
@@ -233,7 +233,7 @@ namespace blyx
     {
         const auto folder = exportFolder();
         // Never a link or another user's folder: it could point at the user's own MIDI files.
-        if (!isUsableExportFolder (folder))
+        if (! isUsableExportFolder (folder))
             return;
 
         const auto now = juce::Time::currentTimeMillis();
@@ -268,7 +268,7 @@ namespace blyx
 
     bool dragFileOut (const juce::File& file, std::function<void()> onFinished)
     {
-        if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+        if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
             return false;
 
         auto& drag = externalFileDrag();

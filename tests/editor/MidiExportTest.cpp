@@ -490,7 +490,7 @@ for m in f.tracks[0]:
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.name);
-            if (c.needsForeign && !foreignOwned)
+            if (c.needsForeign && ! foreignOwned)
                 continue; // only root can give a folder away
             ScopedEnvironment env ("XDG_RUNTIME_DIR", c.unset ? nullptr : c.xdg.toRawUTF8());
             EXPECT_EQ (exportFolder().getFullPathName(), c.expected.getFullPathName());
@@ -531,9 +531,9 @@ for m in f.tracks[0]:
     bool plantForeignFolder (const juce::File& place, const juce::File& elsewhere)
     {
         const auto old = place.getChildFile ("precious.mid");
-        if (!place.createDirectory() || !elsewhere.getChildFile ("precious.mid").copyFileTo (old))
+        if (! place.createDirectory() || ! elsewhere.getChildFile ("precious.mid").copyFileTo (old))
             return false;
-        if (!old.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (5)))
+        if (! old.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (5)))
             return false;
         return ::chown (place.getFullPathName().toRawUTF8(), 65534, 65534) == 0;
     }
@@ -562,7 +562,7 @@ for m in f.tracks[0]:
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.name);
-            if (c.needsRoot && !isRoot())
+            if (c.needsRoot && ! isRoot())
                 continue; // only root can give a folder away
 
             ScratchFolder scratch;
