@@ -8,7 +8,7 @@ tsan_build_dir="$build_dir/tsan"
 
 packages=(build-essential cmake ninja-build ccache pkg-config
           juce-modules-source googletest libgtest-dev libbenchmark-dev
-          xvfb xauth)
+          xvfb xauth python3-mido)
 
 install_missing()
 {
