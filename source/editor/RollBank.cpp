@@ -265,9 +265,15 @@ namespace blyx
 
     void RollBank::paint (juce::Graphics& g)
     {
-        g.fillAll (Colours::backdrop);
-
         const auto P = panelBounds;
+        {
+            // The panel's opaque fill covers everything inside its corner radius, so darkening
+            // that area too would only double the cost of the largest fill of every repaint.
+            const juce::Graphics::ScopedSaveState saved (g);
+            g.excludeClipRegion (P.reduced (6));
+            g.fillAll (Colours::backdrop);
+        }
+
         g.setColour (Colours::panelFill);
         g.fillRoundedRectangle (P.toFloat(), 6.0f);
         g.setColour (Colours::panelOutline);
