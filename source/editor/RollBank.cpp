@@ -190,46 +190,60 @@ namespace blyx
         viewport.setViewedComponent (nullptr, false);
     }
 
-    void RollBank::runRowAction (const std::function<void()>& action)
+    // Marks the time a row's own handler runs; survives the panel being destroyed inside it.
+    struct RollBank::RowClickScope
     {
-        const SafePointer<RollBank> safe (this);
-        const bool wasHandling = handlingRowClick;
-        handlingRowClick = true;
-        action();
-        if (safe != nullptr)
-            safe->handlingRowClick = wasHandling;
+        explicit RowClickScope (RollBank& bank)
+            : owner (&bank)
+            , wasHandling (bank.handlingRowClick)
+        {
+            bank.handlingRowClick = true;
+        }
+
+        ~RowClickScope()
+        {
+            if (owner != nullptr)
+                owner->handlingRowClick = wasHandling;
+        }
+
+        SafePointer<RollBank> owner;
+        bool wasHandling;
+    };
+
+    void RollBank::chooseRoll (Roll chosen)
+    {
+        const RowClickScope scope (*this);
+        const auto chosenCallback = onRollChosen;
+        if (chosenCallback)
+            chosenCallback (chosen);
+    }
+
+    void RollBank::deleteRoll (int index)
+    {
+        const RowClickScope scope (*this);
+        store.removeAt (index);
+    }
+
+    void RollBank::handleAsyncUpdate()
+    {
+        refresh();
     }
 
     void RollBank::refresh()
     {
         if (handlingRowClick)
         {
-            if (!refreshPending)
-            {
-                refreshPending = true;
-                juce::MessageManager::callAsync ([safe = SafePointer<RollBank> (this)]
-                                                 {
-                                                     if (safe != nullptr && safe->refreshPending)
-                                                         safe->refresh(); });
-            }
+            triggerAsyncUpdate();
             return;
         }
-        refreshPending = false;
+        cancelPendingUpdate();
 
         listEmpty = store.saved.empty();
 
         const auto select = [this] (const Roll& roll)
-        {
-            const Roll chosen = roll;
-            runRowAction ([this, chosen]
-                          {
-                              const auto chosenCallback = onRollChosen;
-                              if (chosenCallback)
-                                  chosenCallback (chosen); });
-        };
+        { chooseRoll (roll); };
         const auto remove = [this] (int index)
-        { runRowAction ([this, index]
-                        { store.removeAt (index); }); };
+        { deleteRoll (index); };
         rowList->setRolls (store.saved, select, remove);
 
         viewport.setViewedComponent (rowList.get(), false);
