@@ -74,7 +74,7 @@ namespace blyx
     void RollBank::Row::mouseUp (const juce::MouseEvent& e)
     {
         const auto position = e.getPosition();
-        if (!getLocalBounds().contains (position))
+        if (! getLocalBounds().contains (position))
             return;
 
         // The handlers may rebuild the list and so destroy this row: work from copies, and touch
@@ -298,7 +298,7 @@ namespace blyx
         g.setFont (qzr::Fonts::bold (18.0f));
         g.drawText ("SAVED ROLLS", juce::Rectangle<int> (P.getX() + 16, P.getY(), 260, headerHeight), juce::Justification::centredLeft, true);
 
-        if (!listEmpty)
+        if (! listEmpty)
         {
             g.setColour (Colours::countText);
             g.setFont (qzr::Fonts::semiBold (13.0f));
