@@ -362,9 +362,12 @@ namespace blyx
             return {};
 
         const auto settings = audioProcessor.getLatestSettings();
+#if ! BLYX_FX
+        // BLYX FX has no drag octave: its clips land where the line plays.
         const int shift = audioProcessor.getDragTransposition();
         if (shift != 0)
             pattern = transposeIntoRange (pattern, shift);
+#endif
 
         if (! ensureExportFolder())
             return {};
