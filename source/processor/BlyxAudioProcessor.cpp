@@ -254,7 +254,9 @@ namespace blyx
     int BlyxAudioProcessor::getNumPrograms() { return 1; }
     int BlyxAudioProcessor::getCurrentProgram() { return 0; }
     void BlyxAudioProcessor::setCurrentProgram (int) {}
-    const juce::String BlyxAudioProcessor::getProgramName (int) { return {}; }
+    // The VST3 wrapper publishes the one program in a program list, and hosts and
+    // validators want every program there to have a name.
+    const juce::String BlyxAudioProcessor::getProgramName (int) { return "Default"; }
     void BlyxAudioProcessor::changeProgramName (int, const juce::String&) {}
 
     bool BlyxAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
