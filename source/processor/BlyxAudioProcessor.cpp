@@ -7,6 +7,7 @@
 #include "generator/TextNumbers.h"
 #include "generator/VaryGenerator.h"
 #include "processor/ParameterLayout.h"
+#include "processor/StateText.h"
 
 #if BLYX_FX
     #include "fx/LiveMidiOutput.h"
@@ -617,6 +618,11 @@ namespace blyx
     void BlyxAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         if (data == nullptr)
+            return;
+
+        // getXmlFromBinary parses at once, and JUCE's parser recurses once per level: the
+        // nesting is checked on the raw text first.
+        if (! isShallowStateText (stateBlockText (data, sizeInBytes)))
             return;
 
         auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -415,6 +415,40 @@ TEST (BlyxFxProcessor, StateLeavesOutTheDragOctaveAndThePreviewSwitches)
     }
 }
 
+TEST (BlyxFxProcessor, RefusesDeeplyNestedStatesEvenOnASmallStack)
+{
+    auto blockOfText = [] (const std::string& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt (static_cast<int> (text.size() + 1));
+        out.write (text.data(), text.size() + 1);
+        return out.getMemoryBlock();
+    };
+    const std::string head = R"(<?xml version="1.0" encoding="UTF-8"?><BLYX blyxSeed="5">)";
+
+    // 100,000 levels, restored on a 1 MB stack (a Windows thread's default): nothing changes.
+    BlyxAudioProcessor processor;
+    const int seed = processor.seed.load();
+    const int version = processor.patternVersion.load();
+    std::string deep = head;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    const auto deepBlock = blockOfText (deep);
+
+    struct Restore : juce::Thread
+    {
+        Restore (BlyxAudioProcessor& p, const juce::MemoryBlock& b) : juce::Thread ("small-stack restore", 1024 * 1024), processor (p), block (b) {}
+        void run() override { processor.setStateInformation (block.getData(), static_cast<int> (block.getSize())); }
+        BlyxAudioProcessor& processor;
+        const juce::MemoryBlock& block;
+    } restore (processor, deepBlock);
+    restore.startThread();
+    ASSERT_TRUE (restore.waitForThreadToExit (30000));
+    EXPECT_EQ (processor.seed.load(), seed);
+    EXPECT_EQ (processor.patternVersion.load(), version);
+}
+
 TEST (BlyxFxProcessor, PlaysWithoutAllocatingOrLockingAndLeavesNoNoteHangingWhileLinesChange)
 {
     // Under a sanitizer the guard counts nothing (it replaces the allocator and the locks

@@ -463,3 +463,100 @@ TEST (PluginState, SaveAndRestoreFromAnotherThreadWhileTheMessageThreadWorks)
     EXPECT_EQ (xml->getNumChildElements(), 15);
     EXPECT_LE (processor.rollStore.history.size(), static_cast<size_t> (RollStore::maxHistory));
 }
+
+namespace
+{
+    // A state's text with the binary header and the closing zero, as copyXmlToBinary writes it.
+    juce::MemoryBlock blockOfText (const std::string& text)
+    {
+        return rawBlock (stateMagic, static_cast<juce::int32> (text.size() + 1), text + std::string (1, '\0'));
+    }
+
+    std::string textOf (const juce::MemoryBlock& block)
+    {
+        const std::string bytes (static_cast<const char*> (block.getData()), block.getSize());
+        return bytes.substr (8, bytes.size() - 9);
+    }
+
+    std::string repeated (const std::string& s, int times)
+    {
+        std::string result;
+        result.reserve (s.size() * static_cast<size_t> (times));
+        for (int i = 0; i < times; ++i)
+            result += s;
+        return result;
+    }
+
+    // Restores on a thread of its own with a 1 MB stack, the default of a Windows thread.
+    class SmallStackRestore : public juce::Thread
+    {
+    public:
+        SmallStackRestore (BlyxAudioProcessor& p, const juce::MemoryBlock& b)
+            : juce::Thread ("small-stack restore", 1024 * 1024), processor (p), block (b)
+        {
+        }
+
+        void run() override { restore (processor, block); }
+
+        // The wait only guards against a hang; a crash would take the whole test down.
+        bool runToEnd()
+        {
+            startThread();
+            return waitForThreadToExit (30000);
+        }
+
+    private:
+        BlyxAudioProcessor& processor;
+        const juce::MemoryBlock& block;
+    };
+} // namespace
+
+TEST (PluginState, RefusesDeeplyNestedStatesEvenOnASmallStack)
+{
+    BlyxAudioProcessor plain;
+    const auto valid = textOf (stateOf (plain));
+    const auto densityAt = valid.find ("<PARAM id=\"density\"");
+    ASSERT_NE (densityAt, std::string::npos);
+    const auto withInsideDensity = [&] (const std::string& inside)
+    {
+        auto text = valid;
+        const auto end = text.find ("/>", densityAt);
+        return text.replace (end, 2, ">" + inside + "</PARAM>");
+    };
+    const std::string head = R"(<?xml version="1.0" encoding="UTF-8"?><BLYX blyxSeed="5">)";
+    constexpr int levels = 100000;
+
+    struct Case
+    {
+        const char* label;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "open elements", head + repeated ("<a>", levels) },
+        { "closed elements", head + repeated ("<a>", levels) + repeated ("</a>", levels) + "</BLYX>" },
+        { "inside a parameter", withInsideDensity (repeated ("<a>", levels) + repeated ("</a>", levels)) },
+        // Entities that swallow the closing quote hide the closing tags from a plain count.
+        { "behind entities", head + repeated (R"(<x><a b="&q"></x></x>;"/>)", levels) + "</BLYX>" },
+        // Not deep, but JUCE's parser never returns from it.
+        { "instruction before text", head + "<?pi?>text</BLYX>" },
+    };
+
+    BlyxAudioProcessor processor;
+    processor.handleUpdateNowIfNeeded();
+    const auto before = snapshotOf (processor);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto block = blockOfText (c.text);
+        SmallStackRestore thread (processor, block);
+        ASSERT_TRUE (thread.runToEnd());
+        EXPECT_TRUE (snapshotOf (processor) == before);
+    }
+
+    // A level more than a state has is still taken, on the same stack.
+    const auto block = blockOfText (withInsideDensity ("<a/>"));
+    SmallStackRestore thread (processor, block);
+    ASSERT_TRUE (thread.runToEnd());
+    EXPECT_EQ (processor.rollStore.history.size(), before.history + 1);
+}
