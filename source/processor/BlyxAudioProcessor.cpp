@@ -630,7 +630,7 @@ namespace blyx
             return;
 
         removeTextElements (*xml);
-        auto state = juce::ValueTree::fromXml (*xml);
+        auto state = withoutDuplicateProperties (juce::ValueTree::fromXml (*xml));
         if (! state.isValid() || state.getType() != parameters.state.getType())
             return;
 

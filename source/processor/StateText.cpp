@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include <juce_core/juce_core.h>
-
 namespace blyx
 {
     namespace
@@ -194,4 +192,23 @@ namespace blyx
         return true;
     }
 
+    juce::ValueTree withoutDuplicateProperties (const juce::ValueTree& tree)
+    {
+        if (! tree.isValid())
+            return {};
+
+        juce::ValueTree result (tree.getType());
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            if (! result.hasProperty (name))
+                result.setProperty (name, tree.getProperty (name), nullptr);
+        }
+
+        // The depth is bounded by the text scan before the tree is built.
+        for (const auto& child : tree)
+            result.appendChild (withoutDuplicateProperties (child), nullptr);
+
+        return result;
+    }
 } // namespace blyx

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <thread>
@@ -447,6 +448,44 @@ TEST (BlyxFxProcessor, RefusesDeeplyNestedStatesEvenOnASmallStack)
     ASSERT_TRUE (restore.waitForThreadToExit (30000));
     EXPECT_EQ (processor.seed.load(), seed);
     EXPECT_EQ (processor.patternVersion.load(), version);
+}
+
+TEST (BlyxFxProcessor, RestoresTheFirstOfRepeatedAttributesAndSavesIt)
+{
+    BlyxAudioProcessor original;
+    original.pins = { { 3, 45, 100, 240 } };
+    original.regenerate();
+    juce::MemoryBlock block;
+    original.getStateInformation (block);
+    std::string text (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
+
+    // Each value repeated with another right after it: the seed, a kept note, a parameter.
+    for (const auto& [attribute, repeat] : { std::pair { "blyxSeed=\"", " blyxSeed=\"6\"" }, std::pair { "blyxPins=\"", " blyxPins=\"\"" },
+                                             std::pair { "value=\"", " value=\"0.95\"" } })
+    {
+        const auto at = text.find (attribute);
+        ASSERT_NE (at, std::string::npos);
+        text.insert (text.find ('"', at + std::strlen (attribute)) + 1, repeat);
+    }
+    juce::MemoryBlock repeated;
+    juce::MemoryOutputStream out (repeated, false);
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (text.size() + 1));
+    out.write (text.data(), text.size() + 1);
+
+    BlyxAudioProcessor first;
+    first.setStateInformation (repeated.getData(), static_cast<int> (repeated.getSize()));
+    EXPECT_EQ (first.seed.load(), original.seed.load());
+    EXPECT_EQ (first.pins, original.pins);
+    EXPECT_EQ (first.getLatestPattern(), original.getLatestPattern());
+
+    juce::MemoryBlock saved;
+    first.getStateInformation (saved);
+    BlyxAudioProcessor second;
+    second.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_EQ (second.seed.load(), original.seed.load());
+    EXPECT_EQ (second.pins, original.pins);
+    EXPECT_EQ (second.getLatestPattern(), original.getLatestPattern());
 }
 
 TEST (BlyxFxProcessor, PlaysWithoutAllocatingOrLockingAndLeavesNoNoteHangingWhileLinesChange)
