@@ -11,8 +11,6 @@
 
 #include <juce_events/juce_events.h>
 
-#include <memory>
-
 using namespace blyx;
 using fuzz::require;
 
@@ -56,7 +54,8 @@ namespace
         s.seed = processor.seed;
         s.pins = processor.pins;
         s.source = processor.source.toString();
-        s.sourceName = processor.source.name;
+        // Only a source with notes is saved, so only its name is part of the state.
+        s.sourceName = processor.hasSourceNotes() ? processor.source.name : juce::String();
         s.dark = processor.darkTheme;
         s.tooltips = processor.showTooltips;
         s.scale = processor.uiScale;
@@ -66,6 +65,18 @@ namespace
 #endif
         s.pattern = processor.getLatestPattern();
         return s;
+    }
+
+    // Names what a failed comparison found different, for whoever reads the crash report.
+    void reportDifferences (const Snapshot& a, const Snapshot& b)
+    {
+        for (size_t i = 0; i < std::min (a.parameters.size(), b.parameters.size()); ++i)
+            if (a.parameters[i] != b.parameters[i])
+                std::fprintf (stderr, "parameter %d: %g, then %g\n", static_cast<int> (i), a.parameters[i], b.parameters[i]);
+        const std::pair<const char*, bool> fields[] = {{"seed", a.seed != b.seed}, {"pins", a.pins != b.pins}, {"source", a.source != b.source}, {"source name", a.sourceName != b.sourceName}, {"theme", a.dark != b.dark}, {"tooltips", a.tooltips != b.tooltips}, {"panel scale", a.scale != b.scale}, {"drums", a.drums != b.drums}, {"sync", a.sync != b.sync}, {"pattern", a.pattern != b.pattern}};
+        for (const auto& [name, differs] : fields)
+            if (differs)
+                std::fprintf (stderr, "%s differs\n", name);
     }
 
     juce::MemoryBlock stateOf (BlyxAudioProcessor& processor)
@@ -203,12 +214,13 @@ namespace
         }
     };
 
-    std::unique_ptr<Harness> harness;
+    // Never destroyed: JUCE's shutdown at exit would run after the statics it relies on are gone.
+    Harness* harness = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    harness = std::make_unique<Harness>();
+    harness = new Harness();
     fuzz::writeSeedsWhenAsked ([]
                                { return makeSeeds (harness->processor); });
     return 0;
@@ -238,6 +250,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     restore (processor, saved);
     checkSettled (processor);
-    require (snapshotOf (processor) == first, "restoring a saved state gives what the first restore gave");
+    const auto second = snapshotOf (processor);
+    if (!(second == first))
+        reportDifferences (first, second);
+    require (second == first, "restoring a saved state gives what the first restore gave");
     return 0;
 }
