@@ -19,12 +19,13 @@ target_link_libraries(blyx_fuzz_fx_state PRIVATE BlyxFx blyx_generator)
 blyx_add_fuzz_target(blyx_fuzz_midi "${BLYX_FUZZ_DIR}/MidiFileFuzz.cpp")
 blyx_add_fuzz_target(blyx_fuzz_source "${BLYX_FUZZ_DIR}/SourceTextFuzz.cpp")
 blyx_add_fuzz_target(blyx_fuzz_pins "${BLYX_FUZZ_DIR}/PinsTextFuzz.cpp")
-blyx_add_fuzz_target(blyx_fuzz_rolls "${BLYX_FUZZ_DIR}/RollsFileFuzz.cpp"
-    "${CMAKE_SOURCE_DIR}/source/processor/RollStore.cpp"
-    "${CMAKE_SOURCE_DIR}/source/processor/Roll.cpp")
-foreach(target blyx_fuzz_midi blyx_fuzz_source blyx_fuzz_pins blyx_fuzz_rolls)
+foreach(target blyx_fuzz_midi blyx_fuzz_source blyx_fuzz_pins)
     target_link_libraries(${target} PRIVATE blyx_generator blyx_juce_base)
 endforeach()
+
+# The roll store takes whatever its own sources are from the instrument's shared code target.
+blyx_add_fuzz_target(blyx_fuzz_rolls "${BLYX_FUZZ_DIR}/RollsFileFuzz.cpp")
+target_link_libraries(blyx_fuzz_rolls PRIVATE BLYX blyx_generator)
 
 get_property(BLYX_FUZZ_TARGETS GLOBAL PROPERTY BLYX_FUZZ_TARGETS)
 add_custom_target(blyx_fuzz DEPENDS ${BLYX_FUZZ_TARGETS})
