@@ -5,10 +5,12 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${BLYX_BUILD_DIR:-$repo/build}"
 # A second build under ThreadSanitizer, for the real-time test only.
 tsan_build_dir="$build_dir/tsan"
+# A third under AddressSanitizer and UndefinedBehaviorSanitizer, built by clang, for the fuzz targets.
+asan_build_dir="$build_dir/asan"
 
 packages=(build-essential cmake ninja-build ccache pkg-config
           juce-modules-source googletest libgtest-dev libbenchmark-dev
-          xvfb xauth python3-mido)
+          xvfb xauth python3-mido clang libclang-rt-14-dev)
 
 install_missing()
 {
