@@ -8,7 +8,10 @@ tsan_build_dir="$build_dir/tsan"
 
 packages=(build-essential cmake ninja-build ccache pkg-config
           juce-modules-source googletest libgtest-dev libbenchmark-dev
-          xvfb xauth)
+          xvfb xauth
+          # JACK's headers for the standalone's JACK support; the rest drive the end-to-end tests.
+          libjack-jackd2-dev
+          xdotool imagemagick jackd2 python3-mido)
 
 install_missing()
 {
@@ -24,6 +27,8 @@ install_missing()
         sudo="sudo"
     fi
     echo "Installing: ${missing[*]}"
+    # jackd2 asks whether to allow real-time priority; the tests run JACK without it.
+    echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo debconf-set-selections
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
