@@ -13,6 +13,12 @@ namespace blyx
     // created here. Also where a dropped file is refused from, so exports are not taken back in.
     juce::File exportFolder();
 
+    // Creates the export folder when it is missing (mode 0700 where the platform has modes) and
+    // says whether it may be written to: false for a symbolic link, a folder of another user or
+    // anything that is not a folder, so that a planted name in a shared temporary folder never
+    // receives a file and no drag starts from it.
+    bool ensureExportFolder();
+
     // "BLYX C minor 1bar 7.mid"
     juce::String exportFileName (const Pattern& pattern, int key, int scale);
 
@@ -21,7 +27,8 @@ namespace blyx
 
     juce::MidiMessageSequence buildExportSequence (const Pattern& pattern, double bpm);
 
-    // Replaces the file as a whole, never appends; true when every byte was written.
+    // Replaces the file as a whole, never appends; true when every byte was written. A failed
+    // write leaves whatever was there before.
     bool writeMidiFile (const Pattern& pattern, const juce::File& file, double bpm);
 
     // Deletes exports older than an hour; run by every editor as it opens.

@@ -1,5 +1,9 @@
 #include "editor/QZRLookAndFeel.h"
 
+#include "BinaryData.h"
+
+#include <cmath>
+
 namespace qzr
 {
     bool QZRLookAndFeel::darkMode = false;
@@ -40,7 +44,36 @@ namespace qzr
     void QZRLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
     {
-        LookAndFeel_V4::drawButtonBackground (g, button, backgroundColour, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+        const auto edge = button.getProperties()["qzrSegEdge"].toString();
+        if (edge.isEmpty())
+        {
+            LookAndFeel_V4::drawButtonBackground (g, button, backgroundColour, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+            return;
+        }
+
+        // A segment of a joined row rounds only the corners on the row's outside.
+        const bool curveLeft = edge == "left" || edge == "solo";
+        const bool curveRight = edge == "right" || edge == "solo";
+        const auto width = (float) button.getWidth();
+        const auto height = (float) button.getHeight();
+
+        juce::Path segment;
+        segment.addRoundedRectangle (0.0f, 0.0f, width, height, 6.0f, 6.0f, curveLeft, curveRight, curveLeft, curveRight);
+
+        auto fill = backgroundColour;
+        if (shouldDrawButtonAsDown)
+            fill = fill.darker (0.15f);
+        else if (shouldDrawButtonAsHighlighted)
+            fill = fill.brighter (0.08f);
+        g.setColour (fill);
+        g.fillPath (segment);
+
+        // The window's background shows through between neighbouring segments.
+        if (edge == "left" || edge == "mid")
+        {
+            g.setColour (juce::Colour (darkMode ? 0x591d1c1bu : 0x59cac7c0u));
+            g.drawLine (width, 3.0f, width, height - 3.0f, 1.0f);
+        }
     }
 
     juce::Font QZRLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
@@ -50,10 +83,35 @@ namespace qzr
         return Fonts::semiBold (height).withExtraKerningFactor (0.08f);
     }
 
-    void QZRLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
-                                           bool shouldDrawButtonAsDown)
+    void QZRLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
     {
-        LookAndFeel_V4::drawToggleButton (g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+        const auto font = Fonts::regular (17.0f);
+        const auto text = button.getButtonText();
+        const float blockWidth = font.getStringWidthFloat (text) + 26.0f;
+
+        // Box and text travel together as one block centred on the button; a text wider than
+        // the button pushes the box past its left edge rather than off-centre.
+        const float left = (float) button.getWidth() / 2.0f - blockWidth / 2.0f;
+        const float top = (float) button.getHeight() / 2.0f - 9.5f;
+        const float boxWidth = juce::jmin (19.0f, blockWidth);
+        const float gap = juce::jmin (7.0f, blockWidth - boxWidth);
+        const juce::Rectangle<float> box{left, top, boxWidth, 19.0f};
+        const juce::Rectangle<float> textArea{left + boxWidth + gap, top, blockWidth - boxWidth - gap, 19.0f};
+
+        g.setColour (button.findColour (juce::ToggleButton::tickDisabledColourId));
+        g.drawRoundedRectangle (box, 2.0f, 1.0f);
+
+        if (button.getToggleState())
+        {
+            const auto tick = getTickShape (0.75f);
+            g.setColour (button.findColour (juce::ToggleButton::tickColourId));
+            g.fillPath (tick, tick.getTransformToScaleToFit (box.getX() + 2.0f, box.getY() + 2.5f,
+                                                             juce::jmax (box.getWidth() - 4.0f, 0.0f), 14.0f, false));
+        }
+
+        g.setColour (button.findColour (juce::ToggleButton::textColourId).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+        g.setFont (font);
+        g.drawText (text, textArea, juce::Justification::centredLeft, true);
     }
 
     juce::Font QZRLookAndFeel::getPopupMenuFont()
@@ -77,6 +135,68 @@ namespace qzr
     void QZRLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
     {
-        LookAndFeel_V4::drawRotarySlider (g, x, y, width, height, sliderPos, rotaryStartAngle, rotaryEndAngle, slider);
+        const float innerWidth = juce::jmax ((float) width - 8.0f, 0.0f);
+        const float innerHeight = juce::jmax ((float) height - 8.0f, 0.0f);
+        const float radius = juce::jmin (innerWidth, innerHeight) / 2.0f;
+        const float cx = (float) x + 4.0f + innerWidth / 2.0f;
+        const float cy = (float) y + 4.0f + innerHeight / 2.0f;
+        const float travel = rotaryEndAngle - rotaryStartAngle;
+        const float valueAngle = rotaryStartAngle + sliderPos * travel;
+
+        // Angles run clockwise from 12 o'clock, as the slider reports them.
+        const auto at = [cx, cy] (float angle, float r)
+        { return juce::Point<float> (cx + r * std::sin (angle), cy - r * std::cos (angle)); };
+
+        // One path for the whole scale: the ticks never overlap, so a single fill looks the same.
+        juce::Path scale;
+        for (int i = 0; i <= 10; ++i)
+        {
+            const float angle = rotaryStartAngle + (float) i / 10.0f * travel;
+            scale.addLineSegment ({at (angle, 0.92f * radius), at (angle, 1.05f * radius)}, 1.4f);
+        }
+        g.setColour (juce::Colour (darkMode ? 0xd98a8478u : 0xd96b665cu));
+        g.fillPath (scale);
+
+        if ((bool) slider.getProperties()["centreTick"])
+        {
+            const float middle = rotaryStartAngle + travel / 2.0f;
+            g.setColour (juce::Colour (0xffdc9636));
+            g.drawLine ({at (middle, 0.9f * radius), at (middle, 1.1f * radius)}, 2.0f);
+        }
+
+        const float knobRadius = 0.87f * radius;
+        const float shadowRadius = 0.957f * knobRadius;
+        const auto disc = [] (float centreX, float centreY, float diameter)
+        { return juce::Rectangle<float> (diameter, diameter).withCentre ({centreX, centreY}); };
+
+        const float shadowX = cx + 0.03f * shadowRadius;
+        const float shadowY = cy + 0.05f * shadowRadius;
+        g.setColour (juce::Colour (0x0d000000));
+        g.fillEllipse (disc (shadowX, shadowY, 2.0f * shadowRadius * 1.045f));
+        g.setColour (juce::Colour (0x21000000));
+        g.fillEllipse (disc (shadowX, shadowY, 2.0f * shadowRadius * 1.0225f));
+
+        g.setColour (juce::Colour (0xffb4b0a8));
+        g.fillEllipse (disc (cx, cy, 2.0f * 0.98f * shadowRadius));
+
+        // Decoded on the first knob painted and kept for the life of the process.
+        static const juce::Image face = juce::ImageCache::getFromMemory (BinaryData::knob_face_satin_png,
+                                                                         BinaryData::knob_face_satin_pngSize);
+        if (face.isValid())
+        {
+            const juce::Rectangle<int> square{(int) (cx - knobRadius), (int) (cy - knobRadius), (int) (2.0f * knobRadius),
+                                              (int) (2.0f * knobRadius)};
+            if (g.clipRegionIntersects (square))
+                g.drawImage (face, square.getX(), square.getY(), square.getWidth(), square.getHeight(), 0, 0, face.getWidth(),
+                             face.getHeight());
+        }
+
+        const float pointerLength = 0.83f * knobRadius;
+        juce::Path pointer;
+        pointer.startNewSubPath (at (valueAngle, 0.18f * pointerLength));
+        pointer.lineTo (at (valueAngle, 0.86f * pointerLength));
+        g.setColour (juce::Colour (0xffdc9636));
+        g.strokePath (pointer, juce::PathStrokeType (juce::jmax (0.1f * radius, 2.4f), juce::PathStrokeType::curved,
+                                                     juce::PathStrokeType::rounded));
     }
 } // namespace qzr

@@ -1,5 +1,7 @@
 #include "BlyxAudioProcessor.h"
 
+#include "editor/BlyxAudioProcessorEditor.h"
+
 #include "generator/Generator.h"
 #include "generator/MidiAnalysis.h"
 #include "generator/MusicalTime.h"
@@ -249,7 +251,7 @@ namespace blyx
     bool BlyxAudioProcessor::acceptsMidi() const { return true; }
     bool BlyxAudioProcessor::producesMidi() const { return false; }
 #endif
-    juce::AudioProcessorEditor* BlyxAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+    juce::AudioProcessorEditor* BlyxAudioProcessor::createEditor() { return new BlyxAudioProcessorEditor (*this); }
     bool BlyxAudioProcessor::hasEditor() const { return true; }
     int BlyxAudioProcessor::getNumPrograms() { return 1; }
     int BlyxAudioProcessor::getCurrentProgram() { return 0; }

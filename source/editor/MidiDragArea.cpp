@@ -1,0 +1,121 @@
+#include "editor/MidiDragArea.h"
+
+#include "editor/Fonts.h"
+#include "editor/MidiExport.h"
+
+namespace blyx
+{
+    namespace
+    {
+        namespace Palette
+        {
+            constexpr juce::uint32 fill = 0xff161513;
+            constexpr juce::uint32 outline = 0xff433c34;
+            constexpr juce::uint32 accent = 0xffdc9636;
+            constexpr juce::uint32 mutedText = 0xff8a8074;
+            constexpr juce::uint32 creamText = 0xffe9dac2;
+        } // namespace Palette
+
+        constexpr float cornerSize = 4.0f;
+        constexpr float innerInset = 16.0f;
+        constexpr float gripWidth = 20.0f;
+        constexpr float gripGap = 6.0f;
+        constexpr float gripBarSpacing = 5.5f;
+        // A press becomes a drag only once it has moved further than this, as everywhere else.
+        constexpr int dragThreshold = 3;
+    } // namespace
+
+    MidiDragArea::MidiDragArea (FileProvider provider)
+        : fileProvider (std::move (provider))
+    {
+        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    }
+
+    MidiDragArea::~MidiDragArea() = default;
+
+    juce::Font MidiDragArea::labelFont()
+    {
+        return qzr::Fonts::bold (15.0f);
+    }
+
+    void MidiDragArea::mouseEnter (const juce::MouseEvent&)
+    {
+        hovering = true;
+        repaint();
+    }
+
+    void MidiDragArea::mouseExit (const juce::MouseEvent&)
+    {
+        hovering = false;
+        repaint();
+    }
+
+    void MidiDragArea::mouseDown (const juce::MouseEvent&)
+    {
+        dragging = false;
+        repaint();
+    }
+
+    void MidiDragArea::mouseUp (const juce::MouseEvent&)
+    {
+        dragging = false;
+        repaint();
+    }
+
+    void MidiDragArea::mouseDrag (const juce::MouseEvent& e)
+    {
+        if (dragging || fileProvider == nullptr || e.getDistanceFromDragStart() <= dragThreshold)
+            return;
+
+        const auto file = fileProvider();
+        if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+            return;
+
+        dragging = true;
+        repaint();
+
+        // The drag can end after the editor has closed; the box is then gone.
+        juce::Component::SafePointer<MidiDragArea> weak (this);
+        const bool started = dragFileOut (file, [weak]
+                                          {
+                                              if (auto* box = weak.getComponent())
+                                              {
+                                                  box->dragging = false;
+                                                  box->repaint();
+                                              } });
+
+        // Otherwise the box would claim a drag in progress until the button is released.
+        if (! started && dragging)
+        {
+            dragging = false;
+            repaint();
+        }
+    }
+
+    void MidiDragArea::paint (juce::Graphics& g)
+    {
+        const bool active = hovering || dragging;
+        const float w = (float) getWidth();
+        const float h = (float) getHeight();
+        const juce::Rectangle<float> r (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f));
+
+        g.setColour (juce::Colour (Palette::fill));
+        g.fillRoundedRectangle (r, cornerSize);
+        g.setColour (juce::Colour (active ? Palette::accent : Palette::outline));
+        g.drawRoundedRectangle (r, cornerSize, active ? 1.6f : 1.0f);
+
+        auto inner = juce::Rectangle<float> (innerInset + 0.5f, r.getY(), juce::jmax (w - 1.0f - 2.0f * innerInset, 0.0f), r.getHeight());
+        inner.removeFromLeft (juce::jmin (inner.getWidth(), gripWidth));
+
+        const float cy = juce::jmax (h - 1.0f, 0.0f) * 0.5f + 0.5f;
+        g.setColour (juce::Colour (active ? Palette::accent : Palette::mutedText));
+        for (int k = -1; k <= 1; ++k)
+            g.fillRect (18.5f, cy + (float) k * gripBarSpacing - 1.0f, 14.0f, 2.0f);
+
+        inner.removeFromLeft (juce::jmin (inner.getWidth(), gripGap));
+
+        g.setFont (labelFont());
+        g.setColour (juce::Colour (active ? Palette::creamText : Palette::mutedText));
+        g.drawText (dragging ? "DROP IT IN YOUR DAW" : "DRAG MIDI OUT", inner, juce::Justification::centredLeft, true);
+    }
+} // namespace blyx
