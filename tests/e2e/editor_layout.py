@@ -6,8 +6,9 @@ DRAG_BOX = (566, 316, 174, 54)
 SEED_NUMBER = (522, 43, 206, 25)
 GEAR_BUTTON = (464, 34, 34, 34)
 SAVE_ROLL_GLYPH = (677, 25, 24, 18)
-# A patch of bare canvas: clicking it gives the editor the keyboard focus.
-EMPTY_CANVAS = (370, 590, 20, 20)
+# A patch of bare canvas in the header, between the logo and the gear: clicking it gives the
+# editor the keyboard focus.
+EMPTY_CANVAS = (360, 40, 20, 20)
 
 # The settings overlay is a 560 x 494 panel centred on the canvas.
 SETTINGS_PANEL = (100, 89, 560, 494)

@@ -63,6 +63,7 @@ class Host:
 
 
 def run(program, bundle, work):
+    work = os.path.abspath(work)
     shutil.rmtree(work, ignore_errors=True)
     home = os.path.join(work, "home")
     os.makedirs(home)

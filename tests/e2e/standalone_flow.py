@@ -113,6 +113,8 @@ def check_midi_file(path):
 
 
 def run(program, work):
+    # The program takes XDG_RUNTIME_DIR only as an absolute path.
+    work = os.path.abspath(work)
     shutil.rmtree(work, ignore_errors=True)
     home, runtime = os.path.join(work, "home"), os.path.join(work, "runtime")
     os.makedirs(home)
@@ -170,14 +172,20 @@ def run(program, work):
         rolls_file = os.path.join(home, ".config", "Valdoran", "BLYX", "rolls.xml")
         canvas.click(layout.SAVE_ROLL_GLYPH)
         wait_until("seed %s in %s" % (TYPED_SEED, rolls_file), lambda: TYPED_SEED in saved_seeds(rolls_file))
-        desktop.screenshot("saved")
+        saved = desktop.screenshot("saved")
 
         exported = os.path.join(runtime, "BLYX", EXPECTED_FILE)
         start = canvas.centre(layout.DRAG_BOX)
         desktop.drag(start, (start[0] - 300, start[1] + 200))
         wait_until(exported, lambda: os.path.isfile(exported) and os.path.getsize(exported) > 0)
-        desktop.screenshot("dragged")
+        desktop.screenshot("dragging")
         notes = check_midi_file(exported)
+        # Released over no drop target, the drag ends and the box reads DRAG MIDI OUT again
+        # (inside its outline, whose rounded corners keep a trace of the drag's accent colour).
+        x, y, w, h = canvas.in_shot(layout.DRAG_BOX)
+        drag_box = (x + 4, y + 4, w - 8, h - 8)
+        desktop.wait_for_shot("the drag box to show its caption again", "dropped",
+                              lambda shot: shot.region(*drag_box) == saved.region(*drag_box), timeout=5)
         check(os.listdir(os.path.dirname(exported)) == [EXPECTED_FILE],
               "export folder holds %r" % os.listdir(os.path.dirname(exported)))
         check(blyx.poll() is None, "the program ended during the session")

@@ -14,10 +14,10 @@
 // The program knows the plug-in only through its bundle.
 namespace
 {
-    // Without a window manager every X error reaches Xlib's default handler, which ends the
-    // program; a plug-in's editor causes harmless ones (a property read from a window that is
-    // already gone). JUCE installs a forgiving handler only inside a JUCEApplication, so a
-    // host without one sets its own. libX11 is the one JUCE opens, so the handler is shared.
+    // Xlib's default error handler ends the program, and without a window manager opening a
+    // plug-in's editor causes a harmless error (BadAtom: a window-manager property whose atom
+    // was never made). JUCE installs a forgiving handler only inside a JUCEApplication, so a
+    // host without one sets its own; it is the libX11 JUCE opens, so the handler is shared.
     using ErrorHandler = int (*) (void* display, void* event);
 
     int ignoreXError (void*, void*)
