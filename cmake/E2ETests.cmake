@@ -21,4 +21,6 @@ add_test(NAME e2e.EditorInHost
 
 set_tests_properties(e2e.StandaloneSession e2e.EditorInHost PROPERTIES
     LABELS e2e
-    TIMEOUT 120)
+    TIMEOUT 120
+    # Keeps the source tree free of compiled copies of the scripts.
+    ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
