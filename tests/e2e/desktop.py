@@ -171,10 +171,10 @@ class Canvas:
         return (self.left + x, self.top + y, w, h)
 
 
-def stop(process, timeout=5.0):
+def stop(process, timeout=5.0, how=signal.SIGTERM):
     if process is None or process.poll() is not None:
         return
-    process.send_signal(signal.SIGTERM)
+    process.send_signal(how)
     try:
         process.wait(timeout)
     except subprocess.TimeoutExpired:

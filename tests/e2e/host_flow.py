@@ -112,6 +112,6 @@ if __name__ == "__main__":
         sys.exit(__doc__)
     try:
         run(sys.argv[1], sys.argv[2], sys.argv[3])
-    except Failure as failure:
+    except (Failure, subprocess.TimeoutExpired) as failure:
         sys.exit("FAILED: %s (screenshots in %s)" % (failure, os.path.join(sys.argv[3], "shots")))
     print("passed")

@@ -8,8 +8,10 @@ seed, types one, previews the line, switches to the dark theme, saves the roll a
 line out as a MIDI file. Screenshots stay in <work folder>/shots.
 """
 
+import hashlib
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -120,8 +122,11 @@ def run(program, work):
     os.makedirs(home)
     os.makedirs(runtime, mode=0o700)
     desktop = Desktop(os.path.join(work, "shots"))
-    env = dict(desktop.env, HOME=home, XDG_RUNTIME_DIR=runtime,
-               JACK_DEFAULT_SERVER="blyx-e2e-%d" % os.getpid())
+    # JACK keeps a machine-wide table of eight servers, and a server that does not end cleanly
+    # keeps its row until one of the same name starts: one name per work folder keeps the
+    # table from filling up, and parallel builds apart.
+    server = "blyx-e2e-" + hashlib.sha1(work.encode()).hexdigest()[:10]
+    env = dict(desktop.env, HOME=home, XDG_RUNTIME_DIR=runtime, JACK_DEFAULT_SERVER=server)
     for variable in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
         env.pop(variable, None)
 
@@ -190,8 +195,13 @@ def run(program, work):
               "export folder holds %r" % os.listdir(os.path.dirname(exported)))
         check(blyx.poll() is None, "the program ended during the session")
         print("dragged %s with %d notes" % (EXPECTED_FILE, len(notes)))
+
+        # Ctrl+C quits a JUCE program as its close button does, closing its JACK client;
+        # a client that just vanishes leaves the server hanging at its own exit.
+        blyx.send_signal(signal.SIGINT)
+        check(blyx.wait(10) == 0, "the program quit with exit code %d" % blyx.returncode)
     finally:
-        stop(blyx)
+        stop(blyx, how=signal.SIGINT)
         stop(jack)
         desktop.close()
         jack_log.close()
@@ -203,6 +213,6 @@ if __name__ == "__main__":
         sys.exit(__doc__)
     try:
         run(sys.argv[1], sys.argv[2])
-    except Failure as failure:
+    except (Failure, subprocess.TimeoutExpired) as failure:
         sys.exit("FAILED: %s (screenshots in %s)" % (failure, os.path.join(sys.argv[2], "shots")))
     print("passed")
