@@ -67,14 +67,14 @@ namespace blyx
         }
 
         SourceModel model;
-        model.name = name;
+        model.name = cappedSourceName (name);
         return model;
     }
 
     SourceModel loadSourceModel (juce::InputStream& stream, const juce::String& name)
     {
         SourceModel model;
-        model.name = name;
+        model.name = cappedSourceName (name);
 
         juce::MemoryBlock data;
         stream.readIntoMemoryBlock (data, static_cast<juce::pointer_sized_int> (maxMidiFileBytes + 1));
@@ -148,7 +148,7 @@ namespace blyx
     SourceModel buildSourceModel (const juce::MidiFile& file, const juce::String& name)
     {
         SourceModel model;
-        model.name = name;
+        model.name = cappedSourceName (name);
 
         const auto collected = collectMidiNotes (file);
         const auto& collectedNotes = collected.notes;

@@ -21,10 +21,15 @@ namespace blyx
         }
     } // namespace
 
+    juce::String cappedSourceName (const juce::String& name)
+    {
+        return name.length() > maxSourceNameLength ? name.substring (0, maxSourceNameLength) : name;
+    }
+
     SourceModel SourceModel::fromString (const juce::String& text, const juce::String& name)
     {
         SourceModel model;
-        model.name = name;
+        model.name = cappedSourceName (name);
 
         const auto fields = juce::StringArray::fromTokens (text, "|", "");
         if (fields.size() < 4)

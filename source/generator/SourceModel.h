@@ -64,6 +64,12 @@ namespace blyx
     // Outside data can hold any number of notes; a line of four bars needs at most 64.
     constexpr size_t maxSourceNotes = 4096;
 
+    // A file name from a drop or a host's state: a name no file system makes longer is kept
+    // whole, anything beyond is cut, so a crafted state cannot make every save and paint carry
+    // megabytes of it.
+    constexpr int maxSourceNameLength = 255;
+    juce::String cappedSourceName (const juce::String& name);
+
     // Smallest `note`; the notes must not be empty.
     int lowestNoteOf (const std::vector<SourceNote>& notes);
 

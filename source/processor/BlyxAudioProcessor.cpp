@@ -624,7 +624,7 @@ namespace blyx
 
         // getXmlFromBinary parses at once, and JUCE's parser recurses once per level: the
         // nesting is checked on the raw text first.
-        if (! isShallowStateText (stateBlockText (data, sizeInBytes)))
+        if (! isShallowXmlText (stateBlockText (data, sizeInBytes)))
             return;
 
         auto xml = getXmlFromBinary (data, sizeInBytes);

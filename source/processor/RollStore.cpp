@@ -1,6 +1,7 @@
 #include "processor/RollStore.h"
 
 #include "processor/RollsFileLock.h"
+#include "processor/StateText.h"
 
 #include "generator/Tables.h"
 #include "generator/TextNumbers.h"
@@ -166,7 +167,14 @@ namespace blyx
         if (! file.existsAsFile())
             return contents;
 
-        const auto root = juce::parseXML (file);
+        // The file is outside input like a project's state: JUCE's parser overruns on broken
+        // UTF-8, loops on some malformed tags and recurses per level, so only text it reads
+        // safely reaches it.
+        juce::MemoryBlock bytes;
+        std::unique_ptr<juce::XmlElement> root;
+        if (file.loadFileAsData (bytes) && isShallowXmlText ({ static_cast<const char*> (bytes.getData()), bytes.getSize() }))
+            root = juce::parseXML (bytes.toString());
+
         if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag))
         {
             contents.state = FileState::unreadable;

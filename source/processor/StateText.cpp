@@ -83,7 +83,7 @@ namespace blyx
         return { bytes + headerBytes, std::min (available, static_cast<size_t> (length)) };
     }
 
-    bool isShallowStateText (std::string_view text, int maxDepth) noexcept
+    bool isShallowXmlText (std::string_view text, int maxDepth) noexcept
     {
         // The parser reads a C string: the text ends at its first zero byte.
         text = text.substr (0, text.find ('\0'));

@@ -21,7 +21,7 @@ namespace blyx
     // what could make the two disagree or the parser hang: malformed UTF-8, a document type,
     // CDATA, a processing instruction inside an element, entities outside attribute values
     // or other than "&name;" inside them, and '<' within a tag.
-    bool isShallowStateText (std::string_view text, int maxDepth = maxStateDepth) noexcept;
+    bool isShallowXmlText (std::string_view text, int maxDepth = maxStateDepth) noexcept;
 
     // The tree with each node's properties held once. JUCE's parser keeps every copy of a
     // repeated attribute: a lookup finds the first and a save writes the last, so the first

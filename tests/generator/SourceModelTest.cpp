@@ -1,3 +1,4 @@
+#include "generator/MidiAnalysis.h"
 #include "generator/SourceModel.h"
 
 #include <gtest/gtest.h>
@@ -233,4 +234,22 @@ TEST (SourceModel, NormalisesWeights)
     std::array<float, 5> empty {};
     normaliseWeights (empty.data(), 5);
     EXPECT_EQ (empty, (std::array<float, 5> { 0.2f, 0.2f, 0.2f, 0.2f, 0.2f }));
+}
+
+TEST (SourceModel, NamesAreCappedWhereverTheyComeFrom)
+{
+    const juce::String longName = juce::String::repeatedString ("n", 100000);
+    const auto fromText = SourceModel::fromString ("1|0|0|0,2,36,100", longName);
+    EXPECT_EQ (fromText.name, longName.substring (0, maxSourceNameLength));
+
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 36), 240.0);
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (960);
+    file.addTrack (track);
+    EXPECT_EQ (buildSourceModel (file, longName).name.length(), maxSourceNameLength);
+
+    const juce::String ordinary = juce::String::repeatedString ("x", maxSourceNameLength);
+    EXPECT_EQ (SourceModel::fromString ("1|0|0|0,2,36,100", ordinary).name, ordinary);
 }

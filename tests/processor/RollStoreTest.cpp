@@ -656,3 +656,30 @@ TEST_F (RollStoreTest, RollsThatCouldNotBeWrittenSurviveTheNextSave)
     EXPECT_EQ (seedsOf (store.saved), (std::vector<int> { 300, 200, 100 }));
     EXPECT_EQ (seedsInFile (file), (std::vector<int> { 300, 200, 100 }));
 }
+
+// JUCE's parser reads past the end of broken UTF-8, loops on some malformed tags and recurses
+// once per level: a damaged or planted file must read as unreadable, at once.
+TEST_F (RollStoreTest, HostileFilesReadAsUnreadable)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        { "broken UTF-8", std::string ("<b>\xff", 4) },
+        { "broken UTF-8 inside a roll", std::string ("<BlyxRolls version=\"1\"><Roll seed=\"5\xff\"/></BlyxRolls>") },
+        { "processing instruction in a value", "<a><b=\"<?xml\"?>\"" },
+        { "processing instruction inside the root", "<BlyxRolls><?pi?>text</BlyxRolls>" },
+        { "100,000 levels", "<BlyxRolls>" + juce::String::repeatedString ("<a>", 100000).toStdString() },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
+        RollStore store (file);
+        EXPECT_TRUE (store.saved.empty());
+        EXPECT_FALSE (store.readOnly);
+    }
+}

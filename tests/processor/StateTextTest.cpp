@@ -86,7 +86,7 @@ TEST (StateText, AcceptsWhatJuceWritesAndMeasuresTheNesting)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        EXPECT_EQ (isShallowStateText (c.text, c.maxDepth), c.accepted);
+        EXPECT_EQ (isShallowXmlText (c.text, c.maxDepth), c.accepted);
     }
 }
 
@@ -108,7 +108,7 @@ TEST (StateText, NothingAcceptedParsesDeeperThanTheLimit)
         for (int n = length (rng); n > 0; --n)
             text += tokens[pick (rng)];
 
-        if (! isShallowStateText (text, maxDepth))
+        if (! isShallowXmlText (text, maxDepth))
             continue;
 
         ++accepted;
