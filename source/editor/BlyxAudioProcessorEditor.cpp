@@ -628,6 +628,12 @@ namespace blyx
 
     void BlyxAudioProcessorEditor::timerCallback()
     {
+        // Host automation reaches the selectors on any thread; they only note it, and repaint here.
+        if (styleSelector != nullptr)
+            styleSelector->repaintIfChanged();
+        for (auto& selector : selectors)
+            selector->repaintIfChanged();
+
 #if BLYX_FX
         const bool playing = audioProcessor.isHostPlaying();
         pianoRoll.setPlayhead (playing ? audioProcessor.getLoopPhase() : -1.0f);

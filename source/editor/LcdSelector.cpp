@@ -19,7 +19,6 @@ namespace blyx
         } // namespace Palette
 
         constexpr float disabledOpacity = 0.38f;
-        constexpr int repaintIntervalMs = 33;
 
         bool inside (juce::Rectangle<int> zone, juce::Point<int> p)
         {
@@ -36,13 +35,11 @@ namespace blyx
     {
         choiceParam = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (paramId));
         state.addParameterListener (paramId, &listener);
-        startTimer (repaintIntervalMs);
     }
 
     LcdSelector::~LcdSelector()
     {
         state.removeParameterListener (paramId, &listener);
-        stopTimer();
 
         // The menu draws through the editor's look-and-feel, which may go right after us.
         if (menuShowing)
@@ -236,7 +233,7 @@ namespace blyx
         }
     }
 
-    void LcdSelector::timerCallback()
+    void LcdSelector::repaintIfChanged()
     {
         if (repaintPending.exchange (false))
             repaint();

@@ -10,7 +10,7 @@ namespace blyx
     // The display box of a choice parameter: "<" and ">" step through the choices, the value
     // opens a menu of all of them. The parameter is the whole interface: the selector writes it
     // inside a change gesture and repaints whenever it changes, whoever changed it.
-    class LcdSelector : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
+    class LcdSelector : public juce::Component, public juce::SettableTooltipClient
     {
     public:
         // 0: caption row above the box; 1: one box with a chevron, any click opens the menu;
@@ -35,8 +35,9 @@ namespace blyx
         void paint (juce::Graphics&) override;
         void resized() override;
 
-        // Message thread: turns a change the listener saw into one repaint.
-        void timerCallback() override;
+        // Message thread: turns a change the listener saw into one repaint. The owner's timer
+        // calls it for every selector, so a window of many selectors wakes once per tick.
+        void repaintIfChanged();
 
         juce::Rectangle<int> getPrevZone() const noexcept { return prevZone; }
         juce::Rectangle<int> getNextZone() const noexcept { return nextZone; }

@@ -413,16 +413,16 @@ namespace
         EXPECT_EQ (parameter.getIndex(), 2);
         EXPECT_EQ (counter->count, 0);
 
-        selector->timerCallback();
+        selector->repaintIfChanged();
         EXPECT_EQ (counter->count, 1);
         // One repaint per change: a quiet tick compares and does nothing.
-        selector->timerCallback();
+        selector->repaintIfChanged();
         EXPECT_EQ (counter->count, 1);
 
         // The editor's own changes arrive on the message thread the same way.
         parameter.setValueNotifyingHost (parameter.convertTo0to1 (0.0f));
         EXPECT_EQ (counter->count, 1);
-        selector->timerCallback();
+        selector->repaintIfChanged();
         EXPECT_EQ (counter->count, 2);
         selector->setCachedComponentImage (nullptr);
     }
