@@ -216,7 +216,7 @@ namespace
     TEST_F (EditorTest, SeedNumberIsHiddenUnderTheOpenFieldAndClosingTheWindowCommitsNothing)
     {
         auto& e = openEditor();
-        EditorProbe::grainOverlay (e) = juce::Image();
+        EditorProbe::dropGrain (e);
         processor->setSeed (888888);
         auto& field = EditorProbe::seedField (e);
 

@@ -46,7 +46,13 @@ namespace blyx
         static std::vector<std::unique_ptr<Knob>>& knobs (Editor& e) { return e.knobs; }
         static std::vector<std::unique_ptr<LcdSelector>>& selectors (Editor& e) { return e.selectors; }
         static LcdSelector& styleSelector (Editor& e) { return *e.styleSelector; }
-        static juce::Image& grainOverlay (Editor& e) { return e.grainOverlay; }
+        static const juce::Image& grainOverlay (Editor& e) { return e.grainOverlay; }
+        // The grain texture would add its noise to every pixel probe.
+        static void dropGrain (Editor& e)
+        {
+            e.grainOverlay = juce::Image();
+            e.backgroundLayer = juce::Image();
+        }
 
         static void loadDroppedFile (Editor& e, const juce::File& file) { e.loadDroppedFile (file); }
     };

@@ -299,8 +299,7 @@ namespace
     TEST_F (EditorTest, CanvasPaintsItsBackgroundCardSeparatorsAndFrameInBothThemes)
     {
         auto& e = openEditor();
-        // The grain texture would add its noise to every probe.
-        EditorProbe::grainOverlay (e) = juce::Image();
+        EditorProbe::dropGrain (e);
 
         for (const auto& theme : themes)
         {
@@ -347,10 +346,45 @@ namespace
         }
     }
 
+    TEST_F (EditorTest, GrainIsDrawnFaintlyOverTheGradient)
+    {
+        auto& e = openEditor();
+        const auto grain = EditorProbe::grainOverlay (e);
+        ASSERT_TRUE (grain.isValid());
+        const auto& theme = themes[1];
+        EditorProbe::settingsPanel (e).onThemeChanged (theme.dark);
+        const auto grained = snapshot (e);
+
+        // The same two layers drawn straight, as the canvas is specified.
+        juce::Image reference (juce::Image::ARGB, 760, 672, true);
+        {
+            juce::Graphics g (reference);
+            juce::ColourGradient gradient (juce::Colour (theme.top), 0.0f, 0.0f, juce::Colour (theme.bottom), 0.0f, 672.0f, false);
+            gradient.addColour (0.45, juce::Colour (theme.base));
+            g.setGradientFill (gradient);
+            g.fillAll();
+            g.setOpacity (0.055f);
+            g.drawImage (grain, {0.0f, 0.0f, 760.0f, 672.0f}, juce::RectanglePlacement::fillDestination);
+        }
+
+        EditorProbe::dropGrain (e);
+        const auto plain = snapshot (e);
+
+        int textured = 0;
+        for (int y = 120; y < 600; ++y)
+            for (int x = 2; x < 18; ++x)
+            {
+                SCOPED_TRACE (juce::String (x) + ", " + juce::String (y));
+                ASSERT_TRUE (colourNear (grained.getPixelAt (x, y), reference.getPixelAt (x, y), 2));
+                textured += grained.getPixelAt (x, y) != plain.getPixelAt (x, y) ? 1 : 0;
+            }
+        EXPECT_GT (textured, 0);
+    }
+
     TEST_F (EditorTest, DragOverTintsTheCanvasAndFramesItUnderTheSeparators)
     {
         auto& e = openEditor();
-        EditorProbe::grainOverlay (e) = juce::Image();
+        EditorProbe::dropGrain (e);
         const auto file = scratch.getChildFile ("bass.mid");
 
         for (const auto& theme : themes)
@@ -387,7 +421,7 @@ namespace
     TEST_F (EditorTest, SourceBarShowsItsTextsOnlyWhileASourceIsInUse)
     {
         auto& e = openEditor();
-        EditorProbe::grainOverlay (e) = juce::Image();
+        EditorProbe::dropGrain (e);
         const auto file = scratch.getChildFile ("Deep Rolling Bassline.mid");
         ASSERT_TRUE (writeMidi (bassFile (1), file));
         e.filesDropped ({file.getFullPathName()}, 0, 0);
