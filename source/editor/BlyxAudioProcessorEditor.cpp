@@ -250,8 +250,13 @@ namespace blyx
 
         audioProcessor.patternBroadcaster.addChangeListener (this);
 
+        // A stored scale that is not a number or lies outside the offered range is not the
+        // producer's choice, so the window opens at its own size rather than at a clamped one.
+        const float storedScale = audioProcessor.uiScale.load();
+        const float openingScale = std::isfinite (storedScale) && storedScale >= 0.75f && storedScale <= 1.25f ? storedScale : 1.0f;
+
         applyTheme (audioProcessor.darkTheme.load());
-        settingsPanel->showPanelScale (audioProcessor.uiScale.load());
+        settingsPanel->showPanelScale (openingScale);
 #if ! BLYX_FX
         updateDragOctaveButtons();
 #endif
@@ -263,7 +268,7 @@ namespace blyx
         refreshFromProcessor();
 
         startTimer (33);
-        setPanelScale (audioProcessor.uiScale.load());
+        setPanelScale (openingScale);
     }
 
     BlyxAudioProcessorEditor::~BlyxAudioProcessorEditor()
@@ -308,7 +313,7 @@ namespace blyx
 
     void BlyxAudioProcessorEditor::setPanelScale (float scale)
     {
-        // A stored scale that is not a number opens the window at its own size.
+        // Not a number has no nearer end of the range to clamp to.
         const float s = std::isfinite (scale) ? juce::jlimit (0.75f, 1.25f, scale) : 1.0f;
         content.setTransform (juce::AffineTransform::scale (s));
         setSize (juce::roundToInt ((float) canvasWidth * s), juce::roundToInt ((float) canvasHeight * s));
@@ -413,7 +418,7 @@ namespace blyx
 
     void BlyxAudioProcessorEditor::loadDroppedFile (const juce::File& file)
     {
-        if (audioProcessor.loadMidiSource (file))
+        if (isOpenableDropFile (file) && audioProcessor.loadMidiSource (file))
         {
             updateSourceControls();
             refreshFromProcessor();

@@ -89,6 +89,7 @@ namespace blyx
         // Canvas.
         void layoutContent();
         void paintContent (juce::Graphics& g);
+        void paintBackground (juce::Graphics& g, int width, int height) const;
         void paintSourceBar (juce::Graphics& g);
 #if BLYX_FX
         void paintHostStatus (juce::Graphics& g);
@@ -180,6 +181,11 @@ namespace blyx
         Knob* densityKnob = nullptr;
         std::unique_ptr<LcdSelector> styleSelector;
         juce::Image grainOverlay;
+
+        // The gradient and the grain, drawn once at the resolution the canvas is painted at:
+        // resampling the grain on every paint took most of a full repaint's time.
+        juce::Image backgroundLayer;
+        bool backgroundLayerDark = false;
 
         // What the canvas and the controls last showed of the processor, read under its lock.
         BlyxAudioProcessor::EditorView shownView;

@@ -160,13 +160,9 @@ namespace blyx
         }
     }
 
-    void BlyxAudioProcessorEditor::paintContent (juce::Graphics& g)
+    void BlyxAudioProcessorEditor::paintBackground (juce::Graphics& g, int W, int H) const
     {
         const auto& palette = canvasPalette();
-        const int W = content.getWidth();
-        const int H = content.getHeight();
-        const int b = juce::jmax (W - 2 * margin, 0);
-
         juce::ColourGradient background (juce::Colour (palette.gradientTop), 0.0f, 0.0f, juce::Colour (palette.gradientBottom), 0.0f, (float) H, false);
         background.addColour (0.45, juce::Colour (palette.base));
         g.setGradientFill (background);
@@ -177,6 +173,30 @@ namespace blyx
             g.setOpacity (0.055f);
             g.drawImage (grainOverlay, juce::Rectangle<float> (0.0f, 0.0f, (float) W, (float) H), juce::RectanglePlacement::fillDestination);
             g.setOpacity (1.0f);
+        }
+    }
+
+    void BlyxAudioProcessorEditor::paintContent (juce::Graphics& g)
+    {
+        const auto& palette = canvasPalette();
+        const int W = content.getWidth();
+        const int H = content.getHeight();
+        const int b = juce::jmax (W - 2 * margin, 0);
+
+        {
+            // One layer pixel per device pixel, so that the layer is copied rather than resampled.
+            const float deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+            const int layerWidth = juce::jmax (1, juce::roundToInt ((float) W * deviceScale));
+            const int layerHeight = juce::jmax (1, juce::roundToInt ((float) H * deviceScale));
+            if (! backgroundLayer.isValid() || backgroundLayer.getWidth() != layerWidth || backgroundLayer.getHeight() != layerHeight || backgroundLayerDark != qzr::QZRLookAndFeel::darkMode)
+            {
+                backgroundLayer = juce::Image (juce::Image::RGB, layerWidth, layerHeight, false, juce::SoftwareImageType());
+                backgroundLayerDark = qzr::QZRLookAndFeel::darkMode;
+                juce::Graphics layer (backgroundLayer);
+                layer.addTransform (juce::AffineTransform::scale ((float) layerWidth / (float) juce::jmax (W, 1), (float) layerHeight / (float) juce::jmax (H, 1)));
+                paintBackground (layer, W, H);
+            }
+            g.drawImageTransformed (backgroundLayer, juce::AffineTransform::scale ((float) W / (float) layerWidth, (float) H / (float) layerHeight));
         }
 
         auto header = juce::Rectangle<int> (0, 0, W, juce::jmin (H, 112));

@@ -2,10 +2,52 @@
 
 #include <gtest/gtest.h>
 
+#if JUCE_LINUX
+#include <dlfcn.h>
+#endif
+
+namespace
+{
+#if JUCE_LINUX
+    // JUCE looks up the window manager's atoms without creating them and then sets window
+    // properties with whatever it found; on a bare X server (Xvfb, no window manager) that is
+    // atom 0, and Xlib's default handler ends the process on the error. A connection of our own
+    // creates the atoms before JUCE opens its display and stays open, so that the server keeps
+    // them, and a menu or an alert box can open as it does on a desktop.
+    void createWindowManagerAtoms()
+    {
+        auto* xlib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (xlib == nullptr)
+            return;
+
+        using OpenDisplay = void* (*) (const char*);
+        using InternAtom = unsigned long (*) (void*, const char*, int);
+        using Sync = int (*) (void*, int);
+        auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (xlib, "XOpenDisplay"));
+        auto internAtom = reinterpret_cast<InternAtom> (dlsym (xlib, "XInternAtom"));
+        auto sync = reinterpret_cast<Sync> (dlsym (xlib, "XSync"));
+        if (openDisplay == nullptr || internAtom == nullptr || sync == nullptr)
+            return;
+
+        auto* display = openDisplay (nullptr);
+        if (display == nullptr)
+            return;
+
+        for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+                                 "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
+            internAtom (display, name, 0);
+        sync (display, 0);
+    }
+#endif
+} // namespace
+
 // Widgets need JUCE's message manager on the test's main thread, as in a host.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+#if JUCE_LINUX
+    createWindowManagerAtoms();
+#endif
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

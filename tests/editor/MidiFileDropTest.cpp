@@ -1,0 +1,309 @@
+#include "EditorTestSupport.h"
+
+#include "editor/MidiExport.h"
+#include "generator/MidiAnalysis.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    using blyx::EditorProbe;
+    using namespace blyx::test;
+
+    int choiceIndex (blyx::BlyxAudioProcessor& processor, const char* id)
+    {
+        return dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (id))->getIndex();
+    }
+
+    void setChoice (blyx::BlyxAudioProcessor& processor, const char* id, int index)
+    {
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (id));
+        setNormalised (processor, id, choice->convertTo0to1 ((float) index));
+    }
+
+    // A valid file of the given size: the line of `bassFile` and a text event long enough to
+    // fill the rest (the reader refuses bytes after the last track, so padding would not do).
+    juce::MemoryBlock midiBytes (int bars, int textLength)
+    {
+        juce::MidiMessageSequence track (*bassFile (bars).getTrack (0));
+        if (textLength > 0)
+            track.addEvent (juce::MidiMessage::textMetaEvent (1, juce::String::repeatedString ("x", textLength)), 0.0);
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (960);
+        file.addTrack (track);
+        juce::MemoryOutputStream out;
+        file.writeTo (out);
+        return out.getMemoryBlock();
+    }
+
+    bool writeSized (int bars, const juce::File& target, juce::int64 size)
+    {
+        int length = (int) size - 200;
+        for (int attempt = 0; attempt < 4; ++attempt)
+        {
+            const auto bytes = midiBytes (bars, length);
+            const auto missing = size - (juce::int64) bytes.getSize();
+            if (missing == 0)
+                return target.replaceWithData (bytes.getData(), bytes.getSize());
+            length += (int) missing;
+        }
+        return false;
+    }
+
+    TEST_F (EditorTest, TakesOnlyAbsoluteMidiPathsOutsideTheExportFolder)
+    {
+        auto& e = openEditor();
+        const auto in = [&] (const char* name)
+        { return scratch.getChildFile (name).getFullPathName(); };
+        const auto exported = blyx::exportFolder().getChildFile ("BLYX clip.mid").getFullPathName();
+
+        struct Case
+        {
+            juce::StringArray files;
+            bool interested;
+        };
+        const Case cases[] = {
+            {{in ("Bass.MID")}, true},
+            {{in ("loop.Midi")}, true},
+            {{in ("bass.mid.bak")}, false},
+            {{in ("bass.mi")}, false},
+            {{"bass.mid"}, false},
+            {{"relative/loop.midi"}, false},
+            {{exported}, false},
+            {{in ("drums.wav"), in ("bass.mid")}, true},
+            {{exported, "bass.mid", in ("drums.wav")}, false},
+            {{}, false},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.files.joinIntoString (" | "));
+            EXPECT_EQ (e.isInterestedInFileDrag (c.files), c.interested);
+        }
+    }
+
+    TEST_F (EditorTest, DropLoadsTheFirstAcceptableFileOnly)
+    {
+        auto& e = openEditor();
+        const auto first = scratch.getChildFile ("First.mid");
+        const auto second = scratch.getChildFile ("Second.MIDI");
+        const auto wave = scratch.getChildFile ("drums.wav");
+        ASSERT_TRUE (writeMidi (bassFile (1), first));
+        ASSERT_TRUE (writeMidi (bassFile (2), second));
+        ASSERT_TRUE (writeMidi (bassFile (4), wave));
+        ASSERT_TRUE (blyx::ensureExportFolder());
+        const auto exported = blyx::exportFolder().getChildFile ("Exported " + juce::Uuid().toString() + ".mid");
+        ASSERT_TRUE (writeMidi (bassFile (4), exported));
+
+        // A relative name that exists in the working folder is still not taken.
+        const auto relative = juce::File::getCurrentWorkingDirectory().getChildFile ("Relative " + juce::Uuid().toString() + ".mid");
+        ASSERT_TRUE (writeMidi (bassFile (4), relative));
+
+        struct Case
+        {
+            const char* name;
+            juce::StringArray files;
+            const char* loaded;
+        };
+        const Case cases[] = {
+            {"wave then MIDI", {wave.getFullPathName(), second.getFullPathName()}, "Second"},
+            {"two MIDI files", {first.getFullPathName(), second.getFullPathName()}, "First"},
+            {"relative then MIDI", {relative.getFileName(), second.getFullPathName()}, "Second"},
+            {"own export then MIDI", {exported.getFullPathName(), first.getFullPathName()}, "First"},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            const int entries = historySize();
+            e.fileDragEnter (c.files, 1, 1);
+            e.filesDropped (c.files, 1, 1);
+
+            EXPECT_FALSE (EditorProbe::fileDragOver (e));
+            EXPECT_EQ (processor->getEditorView().sourceName, c.loaded);
+            EXPECT_EQ (showingAlert(), nullptr);
+            EXPECT_EQ (historySize(), entries);
+            EditorProbe::forgetFileGlyph (e).onClick();
+            ASSERT_FALSE (processor->hasSourceNotes());
+        }
+
+        relative.deleteFile();
+        exported.deleteFile();
+    }
+
+    // Opens the FIFO for writing whenever something has opened it for reading, so that a drop
+    // that blocks on it is released and the test fails instead of hanging.
+    class FifoWatch
+    {
+    public:
+        explicit FifoWatch (const juce::File& fifoToWatch)
+            : path (fifoToWatch.getFullPathName().toStdString())
+            , thread ([this]
+                      { run(); })
+        {
+        }
+
+        ~FifoWatch()
+        {
+            done = true;
+            thread.join();
+        }
+
+        std::atomic<bool> openedByReader{false};
+
+    private:
+        void run()
+        {
+            while (! done)
+            {
+                const int fd = ::open (path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                {
+                    openedByReader = true;
+                    ::close (fd);
+                }
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+        }
+
+        std::string path;
+        std::atomic<bool> done{false};
+        std::thread thread;
+    };
+
+    TEST_F (EditorTest, UnreadableDropsShowTheAlertAndChangeNothing)
+    {
+        const auto file = [&] (const char* name)
+        { return scratch.getChildFile (name); };
+
+        ASSERT_TRUE (writeMidi (controllerFile(), file ("controllers.mid")));
+        ASSERT_TRUE (file ("empty.mid").create());
+        ASSERT_TRUE (file ("text.mid").replaceWithText ("not a MIDI file"));
+        ASSERT_TRUE (writeSized (4, file ("huge.mid"), blyx::maxMidiFileBytes + 1));
+        ASSERT_TRUE (file ("folder.mid").createDirectory());
+        ASSERT_EQ (::mkfifo (file ("x.mid").getFullPathName().toRawUTF8(), 0600), 0);
+
+        for (const bool sourceBefore : {false, true})
+        {
+            SCOPED_TRACE (sourceBefore ? "a source in use" : "no source");
+            auto& e = openEditor();
+            if (sourceBefore)
+            {
+                ASSERT_TRUE (writeMidi (bassFile (2), file ("Before.mid")));
+                e.filesDropped ({file ("Before.mid").getFullPathName()}, 0, 0);
+                ASSERT_TRUE (processor->hasSourceNotes());
+            }
+            setNormalised (*processor, "vary", 0.25f);
+            // The parameter change regenerates through a posted update.
+            pumpMessagesFor (20);
+
+            for (const char* name : {"controllers.mid", "empty.mid", "text.mid", "huge.mid", "folder.mid", "x.mid", "missing.mid"})
+            {
+                SCOPED_TRACE (name);
+                const auto view = processor->getEditorView();
+                const auto pattern = processor->getLatestPattern();
+                const float vary = raw (*processor, "vary");
+                const int bars = choiceIndex (*processor, "bars");
+                const int key = choiceIndex (*processor, "key");
+                const int entries = historySize();
+
+                const auto started = std::chrono::steady_clock::now();
+                {
+                    FifoWatch watch (file ("x.mid"));
+                    e.filesDropped ({file (name).getFullPathName()}, 0, 0);
+                    EXPECT_FALSE (watch.openedByReader.load());
+                }
+                EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (2));
+
+                auto* alert = showingAlert();
+                ASSERT_NE (alert, nullptr);
+                EXPECT_EQ (alert->getName(), "BLYX");
+                EXPECT_TRUE (alert->isCurrentlyModal());
+                dismissAlerts();
+
+                EXPECT_EQ (processor->getEditorView().sourceName, view.sourceName);
+                EXPECT_EQ (EditorProbe::varySlider (e).isVisible(), sourceBefore);
+                EXPECT_EQ (processor->getLatestPattern().notes, pattern.notes);
+                EXPECT_FLOAT_EQ (raw (*processor, "vary"), vary);
+                EXPECT_EQ (choiceIndex (*processor, "bars"), bars);
+                EXPECT_EQ (choiceIndex (*processor, "key"), key);
+                EXPECT_EQ (historySize(), entries);
+            }
+            editor.reset();
+            processor->clearSource();
+        }
+    }
+
+    TEST_F (EditorTest, SizeLimitIsInclusive)
+    {
+        auto& e = openEditor();
+        const auto atLimit = scratch.getChildFile ("At Limit.mid");
+        ASSERT_TRUE (writeSized (2, atLimit, blyx::maxMidiFileBytes));
+        e.filesDropped ({atLimit.getFullPathName()}, 0, 0);
+        EXPECT_EQ (showingAlert(), nullptr);
+        EXPECT_EQ (processor->getEditorView().sourceName, "At Limit");
+    }
+
+    TEST_F (EditorTest, FourBarDropSetsBarsKeyScaleAndVaryAndKeepsSeedAndKeptNotes)
+    {
+        auto& e = openEditor();
+        const auto file = scratch.getChildFile ("Four Bars.mid");
+        ASSERT_TRUE (writeMidi (bassFile (4), file));
+        const auto model = blyx::loadSourceModel (file);
+        ASSERT_TRUE (model.valid);
+        ASSERT_EQ (model.bars, 4);
+
+        setChoice (*processor, "bars", 0);
+        setChoice (*processor, "key", (model.key + 5) % 12);
+        setChoice (*processor, "scale", (model.scale + 1) % 6);
+        setNormalised (*processor, "vary", 0.5f);
+        EditorProbe::pianoRoll (e).onNoteClicked (processor->getLatestPattern().notes.front());
+        ASSERT_EQ (processor->pins.size(), 1u);
+
+        const auto pins = processor->pins;
+        const int seed = processor->seed.load();
+        const int entries = historySize();
+
+        e.filesDropped ({file.getFullPathName()}, 0, 0);
+
+        EXPECT_EQ (showingAlert(), nullptr);
+        EXPECT_EQ (choiceIndex (*processor, "bars"), 2);
+        EXPECT_EQ (choiceIndex (*processor, "key"), model.key);
+        EXPECT_EQ (choiceIndex (*processor, "scale"), model.scale);
+        EXPECT_FLOAT_EQ (raw (*processor, "vary"), 0.0f);
+        EXPECT_EQ (processor->seed.load(), seed);
+        EXPECT_EQ (processor->pins, pins);
+        EXPECT_EQ (historySize(), entries);
+
+        auto& density = *EditorProbe::knobs (e).front();
+        const auto expectSourceControls = [&] (bool inUse)
+        {
+            EXPECT_EQ (EditorProbe::varySlider (e).isVisible(), inUse);
+            EXPECT_EQ (EditorProbe::forgetFileGlyph (e).isVisible(), inUse);
+            EXPECT_EQ (EditorProbe::styleSelector (e).isEnabled(), ! inUse);
+            EXPECT_EQ (density.slider.isEnabled(), ! inUse);
+            EXPECT_TRUE (density.caption.isEnabled());
+            // JUCE keeps a component's opacity in eight bits.
+            EXPECT_NEAR (density.slider.getAlpha(), inUse ? 0.38f : 1.0f, 1.0f / 255.0f);
+            EXPECT_NEAR (density.caption.getAlpha(), inUse ? 0.38f : 1.0f, 1.0f / 255.0f);
+        };
+        {
+            SCOPED_TRACE ("dropped");
+            expectSourceControls (true);
+            EXPECT_EQ (EditorProbe::pianoRoll (e).getPattern().bars, 4);
+        }
+
+        EditorProbe::forgetFileGlyph (e).onClick();
+        {
+            SCOPED_TRACE ("forgotten");
+            expectSourceControls (false);
+            EXPECT_EQ (choiceIndex (*processor, "bars"), 2);
+            EXPECT_EQ (processor->pins, pins);
+            EXPECT_EQ (historySize(), entries);
+        }
+    }
+} // namespace
