@@ -418,7 +418,7 @@ namespace blyx
 
     void BlyxAudioProcessorEditor::loadDroppedFile (const juce::File& file)
     {
-        if (isOpenableDropFile (file) && audioProcessor.loadMidiSource (file))
+        if (audioProcessor.loadMidiSource (file))
         {
             updateSourceControls();
             refreshFromProcessor();

@@ -1,11 +1,6 @@
 #include "editor/MidiDrop.h"
 
 #include "editor/MidiExport.h"
-#include "generator/MidiAnalysis.h"
-
-#if ! JUCE_WINDOWS
-#include <sys/stat.h>
-#endif
 
 namespace blyx
 {
@@ -34,22 +29,6 @@ namespace blyx
             return false;
 
         return parent == stripPrivatePrefix (folder.getFullPathName());
-    }
-
-    bool isOpenableDropFile (const juce::File& file)
-    {
-#if JUCE_WINDOWS
-        if (! file.existsAsFile())
-            return false;
-        const auto size = file.getSize();
-#else
-        // stat follows a link, so a link to a FIFO is refused like the FIFO itself.
-        struct stat info;
-        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
-            return false;
-        const auto size = (juce::int64) info.st_size;
-#endif
-        return size >= 1 && size <= maxMidiFileBytes;
     }
 
     juce::String stripPrivatePrefix (const juce::String& path)

@@ -10,11 +10,6 @@ namespace blyx
 
     bool isInExportFolder (const juce::String& path);
 
-    // Whether a dropped file may be opened at all: a regular file of 1 byte to the analysis's
-    // size limit. Opening a FIFO or a device for reading blocks the message thread until some
-    // other process writes to it.
-    bool isOpenableDropFile (const juce::File& file);
-
     // "/private/var/t" → "/var/t": some systems name one temporary folder both ways.
     juce::String stripPrivatePrefix (const juce::String& path);
 } // namespace blyx
