@@ -19,7 +19,13 @@ add_test(NAME e2e.EditorInHost
         "$<GENEX_EVAL:$<TARGET_PROPERTY:BLYX_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
         "${CMAKE_BINARY_DIR}/e2e/editor-host")
 
-set_tests_properties(e2e.StandaloneSession e2e.EditorInHost PROPERTIES
+add_test(NAME e2e.FxInPlayingHost
+    COMMAND "${BLYX_E2E_PYTHON}" "${BLYX_E2E_DIR}/fx_host_flow.py"
+        "$<TARGET_FILE:blyx_editor_host>"
+        "$<GENEX_EVAL:$<TARGET_PROPERTY:BlyxFx_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
+        "${CMAKE_BINARY_DIR}/e2e/fx-host")
+
+set_tests_properties(e2e.StandaloneSession e2e.EditorInHost e2e.FxInPlayingHost PROPERTIES
     LABELS e2e
     TIMEOUT 120
     # Keeps the source tree free of compiled copies of the scripts.

@@ -33,7 +33,8 @@ gtest_discover_tests(blyx_host_tests
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "HOME=${BLYX_TEST_HOME}")
 
-# A host window for one plug-in's editor, driven by the end-to-end tests with a real pointer.
+# A host window for one plug-in's editor, driven by the end-to-end tests with a real pointer,
+# and a transport that plays it. Like the host tests it links only the generator.
 juce_add_console_app(blyx_editor_host PRODUCT_NAME "BLYX Editor Host")
 target_sources(blyx_editor_host PRIVATE "${CMAKE_SOURCE_DIR}/tests/host/EditorHostMain.cpp")
 target_compile_definitions(blyx_editor_host PRIVATE
@@ -43,4 +44,5 @@ target_link_libraries(blyx_editor_host
     PRIVATE
         juce::juce_audio_processors
         blyx_juce_options
-        juce::juce_recommended_config_flags)
+        juce::juce_recommended_config_flags
+        blyx_generator)

@@ -21,3 +21,15 @@ PANEL_FILL = 0xff161513
 # A text button that is on: amber text on a brown fill.
 BUTTON_ON_FILL = 0xff433520
 BUTTON_ON_TEXT = 0xffe8b55b
+
+# BLYX FX puts the host's transport state where the instrument has its preview button.
+HOST_STATUS_BOX = (340, 324, 216, 38)
+HOST_STATUS_LIGHT = (355, 337, 11, 11)
+HOST_STATUS_TEXT = (378, 324, 164, 38)
+HOST_STATUS_FILL = 0xff161513
+HOST_STATUS_OUTLINE = 0xff433c34
+HOST_LIGHT_PLAYING = 0xffdc9636
+# 0x808a8074, half-transparent, over the box's fill.
+HOST_LIGHT_STOPPED = 0xff504b44
+HOST_TEXT_PLAYING = 0xffe9dac2
+HOST_TEXT_STOPPED = 0xff8a8074

@@ -8,6 +8,7 @@ the host would save with its project. The plug-in draws in an X window of its ow
 test looks at the screen, not at the host's components. Screenshots stay in <work folder>/shots.
 """
 
+import contextlib
 import os
 import queue
 import shutil
@@ -47,10 +48,14 @@ class Host:
             if line.startswith(prefix + " "):
                 return line[len(prefix) + 1:]
 
-    def saved_seed(self):
-        self.process.stdin.write("seed\n")
+    def ask(self, command, answer, timeout=20.0):
+        """Sends one command and returns the rest of the line that starts with `answer`."""
+        self.process.stdin.write(command + "\n")
         self.process.stdin.flush()
-        return self.read_line("seed")
+        return self.read_line(answer, timeout)
+
+    def saved_seed(self):
+        return self.ask("seed", "seed")
 
     def quit(self):
         try:
@@ -62,7 +67,10 @@ class Host:
         stop(self.process)
 
 
-def run(program, bundle, work):
+@contextlib.contextmanager
+def hosted_editor(program, bundle, work):
+    """The host on a private display with the bundle's editor drawn; yields
+    (desktop, host, canvas, the first screenshot). The plug-in's files go to a fresh HOME."""
     work = os.path.abspath(work)
     shutil.rmtree(work, ignore_errors=True)
     home = os.path.join(work, "home")
@@ -82,6 +90,17 @@ def run(program, bundle, work):
         canvas = Canvas(desktop, left, top)
         first = desktop.wait_for_shot("the editor drawn in the host's window", "open", lambda shot: near(
             shot.mean(*canvas.in_shot(layout.EMPTY_CANVAS)), layout.LIGHT_BACKGROUND, 24), timeout=15)
+        yield desktop, host, canvas, first
+        check(host.process.poll() is None, "the host ended during the session")
+    finally:
+        if host is not None:
+            host.quit()
+        desktop.close()
+        log.close()
+
+
+def run(program, bundle, work):
+    with hosted_editor(program, bundle, work) as (desktop, host, canvas, first):
         opened_with = host.saved_seed()
         check(opened_with.isdigit(), "the host saves no seed: %r" % opened_with)
 
@@ -98,13 +117,7 @@ def run(program, bundle, work):
         desktop.key("Return")
         wait_until("seed %s in the saved state" % TYPED_SEED, lambda: host.saved_seed() == TYPED_SEED)
         desktop.screenshot("typed-seed")
-        check(host.process.poll() is None, "the host ended during the session")
         print("host saved seed %s, then %s, then %s" % (opened_with, rolled, TYPED_SEED))
-    finally:
-        if host is not None:
-            host.quit()
-        desktop.close()
-        log.close()
 
 
 if __name__ == "__main__":
