@@ -131,7 +131,11 @@ class Desktop:
         return wait_until(what, look, timeout)
 
     def click(self, x, y):
-        self.xdotool("mousemove", x, y, "click", 1)
+        # A busy machine may deliver a press that follows the move at once before the window
+        # has seen the pointer arrive; a hand never clicks that fast either.
+        self.xdotool("mousemove", x, y)
+        time.sleep(0.15)
+        self.xdotool("click", 1)
 
     def key(self, name):
         self.xdotool("key", name)
