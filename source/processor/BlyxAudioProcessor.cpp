@@ -638,12 +638,17 @@ namespace blyx
 
         const juce::ScopedLock lock (stateLock);
 
-        // A value JUCE would read as not finite keeps the parameter where it is.
+        // Each value is read here, once, and handed on as a number: JUCE's own reading of the
+        // text overflows on long exponents. A value that is not finite keeps the parameter
+        // where it is.
         for (auto child : state)
         {
             const auto* parameter = parameters.getParameter (child["id"].toString());
-            if (parameter != nullptr && child.hasProperty ("value") && ! std::isfinite (static_cast<float> (child["value"])))
-                child.setProperty ("value", rawValue (parameter->paramID.toRawUTF8()), nullptr);
+            if (parameter == nullptr || ! child.hasProperty ("value"))
+                continue;
+
+            const float current = rawValue (parameter->paramID.toRawUTF8());
+            child.setProperty ("value", parseFloatOr (child["value"].toString().toStdString(), current), nullptr);
         }
 
         parameters.replaceState (state);

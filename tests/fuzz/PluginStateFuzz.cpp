@@ -4,6 +4,7 @@
 #include "SourceModelChecks.h"
 
 #include "processor/BlyxAudioProcessor.h"
+#include "processor/StateText.h"
 
 #if BLYX_FX
 #include "fx/LiveState.h"
@@ -99,8 +100,13 @@ namespace
     }
 
     // Restoring skips anything that is not a JUCE XML block whose root is this plug-in's tree.
+    // The harness asks JUCE's parser only about text the plug-in would let it read: the parser
+    // itself overruns on what the scan refuses.
     bool isStateOfThisPlugin (const void* data, size_t size)
     {
+        if (! blyx::isShallowXmlText (blyx::stateBlockText (data, static_cast<int> (size))))
+            return false;
+
         const auto xml = juce::AudioProcessor::getXmlFromBinary (data, static_cast<int> (size));
         return xml != nullptr && xml->getTagName() == "BLYX";
     }

@@ -324,6 +324,7 @@ TEST (PluginState, NonFiniteNumbersNeverReachParametersOrTheScale)
         { "nan density", [] (auto& x) { paramElement (x, "density")->setAttribute ("value", "nan"); }, [] (auto& p) { EXPECT_FLOAT_EQ (test::raw (p, "density"), 0.25f); } },
         { "inf volume", [] (auto& x) { paramElement (x, "volume")->setAttribute ("value", "inf"); }, [] (auto& p) { EXPECT_FLOAT_EQ (test::raw (p, "volume"), 0.5f); } },
         { "-inf swing", [] (auto& x) { paramElement (x, "swing")->setAttribute ("value", "-inf"); }, [] (auto& p) { EXPECT_FLOAT_EQ (test::raw (p, "swing"), 0.0f); } },
+        { "exponent beyond any int", [] (auto& x) { paramElement (x, "swing")->setAttribute ("value", "1e30835000000"); }, [] (auto& p) { EXPECT_FLOAT_EQ (test::raw (p, "swing"), 0.0f); } },
         { "NaN key", [] (auto& x) { paramElement (x, "key")->setAttribute ("value", "NaN"); }, [] (auto& p) { EXPECT_EQ (juce::roundToInt (test::raw (p, "key")), 4); } },
         { "float overflow", [] (auto& x) { paramElement (x, "slide")->setAttribute ("value", "1e300"); }, [] (auto& p) { EXPECT_FLOAT_EQ (test::raw (p, "slide"), 0.25f); } },
         { "non-finite under another tag", [] (auto& x) { x.createNewChildElement ("VALUE")->setAttribute ("id", "density"); x.getChildElement (15)->setAttribute ("value", "nan"); }, [] (auto& p) { EXPECT_FLOAT_EQ (test::raw (p, "density"), 0.25f); } },
