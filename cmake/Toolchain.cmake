@@ -34,7 +34,10 @@ if(BLYX_SANITIZE)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         message(FATAL_ERROR "BLYX_SANITIZE needs clang: configure with CC=clang CXX=clang++")
     endif()
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+    # Undefined behaviour is reported as recoverable so that the few known cases inside JUCE
+    # can be suppressed (tests/sanitizers/ubsan.supp); the runs set halt_on_error, so any
+    # other case still stops the program.
+    add_compile_options(-fsanitize=address,undefined
                         -fsanitize=fuzzer-no-link -fno-omit-frame-pointer -g)
     add_link_options(-fsanitize=address,undefined)
 endif()

@@ -7,6 +7,10 @@ build_dir="${BLYX_BUILD_DIR:-$repo/build}"
 tsan_build_dir="$build_dir/tsan"
 # A third under AddressSanitizer and UndefinedBehaviorSanitizer, built by clang, for the fuzz targets.
 asan_build_dir="$build_dir/asan"
+# What the sanitizer build's programs run with: undefined behaviour stops them, but for the
+# known cases inside JUCE that the suppressions list.
+sanitizer_options=(ASAN_OPTIONS="detect_leaks=1"
+                   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$repo/tests/sanitizers/ubsan.supp")
 
 packages=(build-essential cmake ninja-build ccache pkg-config
           juce-modules-source googletest libgtest-dev libbenchmark-dev
