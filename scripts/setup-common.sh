@@ -9,6 +9,9 @@ tsan_build_dir="$build_dir/tsan"
 packages=(build-essential cmake ninja-build ccache pkg-config
           juce-modules-source googletest libgtest-dev libbenchmark-dev
           xvfb xauth)
+# The Windows x64 cross build and its checks under Wine (scripts/windows); dpkg-dev unpacks the
+# image libraries' Debian sources, xdotool and imagemagick find and photograph the window.
+packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64 xdotool imagemagick)
 
 install_missing()
 {
