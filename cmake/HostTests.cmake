@@ -6,6 +6,7 @@ juce_add_console_app(blyx_host_tests PRODUCT_NAME "BLYX Host Tests")
 file(GLOB BLYX_HOST_TEST_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/tests/host/*.cpp"
     "${CMAKE_SOURCE_DIR}/tests/host/*.h")
+list(FILTER BLYX_HOST_TEST_SOURCES EXCLUDE REGEX "EditorHostMain\\.cpp$")
 target_sources(blyx_host_tests PRIVATE ${BLYX_HOST_TEST_SOURCES})
 target_compile_definitions(blyx_host_tests PRIVATE
     JUCE_PLUGINHOST_VST3=1
@@ -31,3 +32,15 @@ gtest_discover_tests(blyx_host_tests
     EXTRA_ARGS ${BLYX_HOST_TEST_BUNDLES}
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "HOME=${BLYX_TEST_HOME}")
+
+# A host window for one plug-in's editor, driven by the end-to-end tests with a real pointer.
+juce_add_console_app(blyx_editor_host PRODUCT_NAME "BLYX Editor Host")
+target_sources(blyx_editor_host PRIVATE "${CMAKE_SOURCE_DIR}/tests/host/EditorHostMain.cpp")
+target_compile_definitions(blyx_editor_host PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_STANDALONE_APPLICATION=1)
+target_link_libraries(blyx_editor_host
+    PRIVATE
+        juce::juce_audio_processors
+        blyx_juce_options
+        juce::juce_recommended_config_flags)

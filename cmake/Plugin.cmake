@@ -44,3 +44,7 @@ blyx_configure_plugin_code(BLYX)
 # The instrument ignores incoming MIDI, so JUCE's 2080 stand-in parameters for MIDI
 # controllers would only bury the fifteen real ones in a host's list.
 target_compile_definitions(BLYX PUBLIC JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0)
+# JACK lets the standalone program play through a server that paces it in real time (the
+# end-to-end tests run one with a dummy driver). JUCE opens libjack at run time, so the
+# program still starts where JACK is not installed.
+target_compile_definitions(BLYX PRIVATE JUCE_JACK=1)

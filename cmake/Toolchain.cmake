@@ -23,3 +23,18 @@ if(BLYX_TSAN)
     add_compile_options(-fsanitize=thread -g)
     add_link_options(-fsanitize=thread)
 endif()
+
+# AddressSanitizer and UndefinedBehaviorSanitizer for the whole build, JUCE included, for the
+# fuzz targets and for any test that wants them. Undefined behaviour stops the program, as a
+# memory error does, so that no report goes unnoticed. Every object also carries libFuzzer's
+# coverage hooks, which cost little and do nothing without the fuzzer; only the fuzz targets
+# link the fuzzer itself (cmake/Fuzz.cmake).
+option(BLYX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets (clang)" OFF)
+if(BLYX_SANITIZE)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "BLYX_SANITIZE needs clang: configure with CC=clang CXX=clang++")
+    endif()
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                        -fsanitize=fuzzer-no-link -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=address,undefined)
+endif()

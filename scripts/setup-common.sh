@@ -3,15 +3,22 @@ set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${BLYX_BUILD_DIR:-$repo/build}"
-# A second build under ThreadSanitizer, for the real-time test only.
+# A second build under ThreadSanitizer, for the tests of what crosses threads.
 tsan_build_dir="$build_dir/tsan"
+# A third under AddressSanitizer and UndefinedBehaviorSanitizer, built by clang, for the fuzz targets.
+asan_build_dir="$build_dir/asan"
 
 packages=(build-essential cmake ninja-build ccache pkg-config
           juce-modules-source googletest libgtest-dev libbenchmark-dev
-          xvfb xauth)
+          xvfb xauth
+          # JACK's headers for the standalone's JACK support; the rest drive the end-to-end tests.
+          libjack-jackd2-dev
+          xdotool imagemagick jackd2 python3-mido
+          # The sanitizer and fuzzing build.
+          clang libclang-rt-14-dev)
 # The Windows x64 cross build and its checks under Wine (scripts/windows); dpkg-dev unpacks the
-# image libraries' Debian sources, xdotool and imagemagick find and photograph the window.
-packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64 xdotool imagemagick)
+# image libraries' Debian sources.
+packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64)
 
 install_missing()
 {
@@ -27,6 +34,8 @@ install_missing()
         sudo="sudo"
     fi
     echo "Installing: ${missing[*]}"
+    # jackd2 asks whether to allow real-time priority; the tests run JACK without it.
+    echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo debconf-set-selections
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }

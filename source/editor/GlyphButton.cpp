@@ -111,7 +111,7 @@ namespace blyx
         auto base = hot ? Colours::accent
                         : (emphasised ? (qzr::QZRLookAndFeel::darkMode ? Colours::emphasisedDark : Colours::emphasisedLight)
                                       : Colours::idle);
-        if (!isEnabled())
+        if (! isEnabled())
             base = base.withAlpha (disabledAlpha);
         const auto activeColour = hot ? Colours::activeHot : Colours::accent;
         const auto toggled = active ? activeColour : base;

@@ -74,7 +74,7 @@ namespace blyx
     void RollBank::Row::mouseUp (const juce::MouseEvent& e)
     {
         const auto position = e.getPosition();
-        if (!getLocalBounds().contains (position))
+        if (! getLocalBounds().contains (position))
             return;
 
         // The handlers may rebuild the list and so destroy this row: work from copies, and touch
@@ -190,46 +190,60 @@ namespace blyx
         viewport.setViewedComponent (nullptr, false);
     }
 
-    void RollBank::runRowAction (const std::function<void()>& action)
+    // Marks the time a row's own handler runs; survives the panel being destroyed inside it.
+    struct RollBank::RowClickScope
     {
-        const SafePointer<RollBank> safe (this);
-        const bool wasHandling = handlingRowClick;
-        handlingRowClick = true;
-        action();
-        if (safe != nullptr)
-            safe->handlingRowClick = wasHandling;
+        explicit RowClickScope (RollBank& bank)
+            : owner (&bank)
+            , wasHandling (bank.handlingRowClick)
+        {
+            bank.handlingRowClick = true;
+        }
+
+        ~RowClickScope()
+        {
+            if (owner != nullptr)
+                owner->handlingRowClick = wasHandling;
+        }
+
+        SafePointer<RollBank> owner;
+        bool wasHandling;
+    };
+
+    void RollBank::chooseRoll (Roll chosen)
+    {
+        const RowClickScope scope (*this);
+        const auto chosenCallback = onRollChosen;
+        if (chosenCallback)
+            chosenCallback (chosen);
+    }
+
+    void RollBank::deleteRoll (int index)
+    {
+        const RowClickScope scope (*this);
+        store.removeAt (index);
+    }
+
+    void RollBank::handleAsyncUpdate()
+    {
+        refresh();
     }
 
     void RollBank::refresh()
     {
         if (handlingRowClick)
         {
-            if (!refreshPending)
-            {
-                refreshPending = true;
-                juce::MessageManager::callAsync ([safe = SafePointer<RollBank> (this)]
-                                                 {
-                                                     if (safe != nullptr && safe->refreshPending)
-                                                         safe->refresh(); });
-            }
+            triggerAsyncUpdate();
             return;
         }
-        refreshPending = false;
+        cancelPendingUpdate();
 
         listEmpty = store.saved.empty();
 
         const auto select = [this] (const Roll& roll)
-        {
-            const Roll chosen = roll;
-            runRowAction ([this, chosen]
-                          {
-                              const auto chosenCallback = onRollChosen;
-                              if (chosenCallback)
-                                  chosenCallback (chosen); });
-        };
+        { chooseRoll (roll); };
         const auto remove = [this] (int index)
-        { runRowAction ([this, index]
-                        { store.removeAt (index); }); };
+        { deleteRoll (index); };
         rowList->setRolls (store.saved, select, remove);
 
         viewport.setViewedComponent (rowList.get(), false);
@@ -265,9 +279,15 @@ namespace blyx
 
     void RollBank::paint (juce::Graphics& g)
     {
-        g.fillAll (Colours::backdrop);
-
         const auto P = panelBounds;
+        {
+            // The panel's opaque fill covers everything inside its corner radius, so darkening
+            // that area too would only double the cost of the largest fill of every repaint.
+            const juce::Graphics::ScopedSaveState saved (g);
+            g.excludeClipRegion (P.reduced (6));
+            g.fillAll (Colours::backdrop);
+        }
+
         g.setColour (Colours::panelFill);
         g.fillRoundedRectangle (P.toFloat(), 6.0f);
         g.setColour (Colours::panelOutline);
@@ -278,7 +298,7 @@ namespace blyx
         g.setFont (qzr::Fonts::bold (18.0f));
         g.drawText ("SAVED ROLLS", juce::Rectangle<int> (P.getX() + 16, P.getY(), 260, headerHeight), juce::Justification::centredLeft, true);
 
-        if (!listEmpty)
+        if (! listEmpty)
         {
             g.setColour (Colours::countText);
             g.setFont (qzr::Fonts::semiBold (13.0f));

@@ -14,7 +14,7 @@ namespace blyx
     // The overlay that lists the saved rolls, newest first: a click on a row recalls its roll,
     // a click on the row's star removes it from the saved list. It covers the whole canvas and
     // darkens it; the panel itself looks the same in both themes.
-    class RollBank : public juce::Component
+    class RollBank : public juce::Component, private juce::AsyncUpdater
     {
     public:
         static constexpr int rowHeight = 58;
@@ -98,7 +98,13 @@ namespace blyx
         void resized() override;
 
     private:
-        void runRowAction (const std::function<void()>& action);
+        struct RowClickScope;
+
+        // What a row's click does; the roll arrives as a copy of the row's own.
+        void chooseRoll (Roll chosen);
+        void deleteRoll (int index);
+        // The rebuild a row's click asked for, on the next message.
+        void handleAsyncUpdate() override;
 
         RollStore& store;
         juce::Rectangle<int> panelBounds;
@@ -108,7 +114,6 @@ namespace blyx
         bool listEmpty = true;
 
         bool handlingRowClick = false;
-        bool refreshPending = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RollBank)
     };

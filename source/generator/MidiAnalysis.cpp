@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace blyx
 {
@@ -35,17 +37,38 @@ namespace blyx
         }
     } // namespace
 
+    bool isLoadableMidiFile (const juce::File& file)
+    {
+        const auto fullPath = file.getFullPathName();
+        if (fullPath.isEmpty())
+            return false;
+
+#if JUCE_WINDOWS
+        const std::filesystem::path path (fullPath.toWideCharPointer());
+#else
+        const std::filesystem::path path (fullPath.toStdString());
+#endif
+        std::error_code error;
+        if (! std::filesystem::is_regular_file (std::filesystem::status (path, error)) || error)
+            return false;
+
+        const auto size = std::filesystem::file_size (path, error);
+        return ! error && size >= 1 && size <= static_cast<std::uintmax_t> (maxMidiFileBytes);
+    }
+
     SourceModel loadSourceModel (const juce::File& file)
     {
         const auto name = file.getFileNameWithoutExtension();
-        juce::FileInputStream stream (file);
-        if (! stream.openedOk())
+        if (isLoadableMidiFile (file))
         {
-            SourceModel model;
-            model.name = name;
-            return model;
+            juce::FileInputStream stream (file);
+            if (stream.openedOk())
+                return loadSourceModel (stream, name);
         }
-        return loadSourceModel (stream, name);
+
+        SourceModel model;
+        model.name = name;
+        return model;
     }
 
     SourceModel loadSourceModel (juce::InputStream& stream, const juce::String& name)
@@ -117,8 +140,8 @@ namespace blyx
 
         std::stable_sort (notes.begin(), notes.end(), [] (const CollectedNote& a, const CollectedNote& b)
                           { return a.start != b.start ? a.start < b.start : a.note < b.note; });
-        if (notes.size() > maxSourceNotes)
-            notes.resize (maxSourceNotes);
+        // No cap: the extent and the grid depend on every note, and a file within the size
+        // limit holds at most about 1.4 million of them, which sort in well under a second.
         return result;
     }
 

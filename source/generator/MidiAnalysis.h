@@ -23,12 +23,17 @@ namespace blyx
 
     struct CollectedNotes
     {
-        std::vector<CollectedNote> notes; // by start, then note; at most maxSourceNotes, the earliest
+        std::vector<CollectedNote> notes; // by start, then note
         double ticksPerQuarter = 960.0;
     };
 
-    // Reads and analyses a MIDI file. The model always carries the file's name; `valid` tells
-    // whether the file gave a line.
+    // True for a regular file (links followed) of 1 byte up to maxMidiFileBytes. Opening a
+    // named pipe or a device blocks or never ends, so every path that reads a dropped or
+    // named file checks it with this first.
+    bool isLoadableMidiFile (const juce::File& file);
+
+    // Reads and analyses a MIDI file; only a file that isLoadableMidiFile accepts is opened.
+    // The model always carries the file's name; `valid` tells whether the file gave a line.
     SourceModel loadSourceModel (const juce::File& file);
     SourceModel loadSourceModel (juce::InputStream& stream, const juce::String& name);
 

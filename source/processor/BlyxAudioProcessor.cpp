@@ -1,5 +1,7 @@
 #include "BlyxAudioProcessor.h"
 
+#include "editor/BlyxAudioProcessorEditor.h"
+
 #include "generator/Generator.h"
 #include "generator/MidiAnalysis.h"
 #include "generator/MusicalTime.h"
@@ -7,6 +9,7 @@
 #include "generator/TextNumbers.h"
 #include "generator/VaryGenerator.h"
 #include "processor/ParameterLayout.h"
+#include "processor/StateText.h"
 
 #if BLYX_FX
     #include "fx/LiveMidiOutput.h"
@@ -249,12 +252,14 @@ namespace blyx
     bool BlyxAudioProcessor::acceptsMidi() const { return true; }
     bool BlyxAudioProcessor::producesMidi() const { return false; }
 #endif
-    juce::AudioProcessorEditor* BlyxAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+    juce::AudioProcessorEditor* BlyxAudioProcessor::createEditor() { return new BlyxAudioProcessorEditor (*this); }
     bool BlyxAudioProcessor::hasEditor() const { return true; }
     int BlyxAudioProcessor::getNumPrograms() { return 1; }
     int BlyxAudioProcessor::getCurrentProgram() { return 0; }
     void BlyxAudioProcessor::setCurrentProgram (int) {}
-    const juce::String BlyxAudioProcessor::getProgramName (int) { return {}; }
+    // The VST3 wrapper publishes the one program in a program list, and hosts and
+    // validators want every program there to have a name.
+    const juce::String BlyxAudioProcessor::getProgramName (int) { return "Default"; }
     void BlyxAudioProcessor::changeProgramName (int, const juce::String&) {}
 
     bool BlyxAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -617,12 +622,17 @@ namespace blyx
         if (data == nullptr)
             return;
 
+        // getXmlFromBinary parses at once, and JUCE's parser recurses once per level: the
+        // nesting is checked on the raw text first.
+        if (! isShallowStateText (stateBlockText (data, sizeInBytes)))
+            return;
+
         auto xml = getXmlFromBinary (data, sizeInBytes);
         if (xml == nullptr)
             return;
 
         removeTextElements (*xml);
-        auto state = juce::ValueTree::fromXml (*xml);
+        auto state = withoutDuplicateProperties (juce::ValueTree::fromXml (*xml));
         if (! state.isValid() || state.getType() != parameters.state.getType())
             return;
 

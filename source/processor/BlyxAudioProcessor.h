@@ -77,6 +77,27 @@ namespace blyx
         int getDragBaseNote() const;
         int getDragTransposition() const;
 
+        // What the window shows of the state a host may restore from a thread of its own:
+        // copied under the same lock as the restore, so the editor never reads a member that
+        // another thread is writing.
+        struct EditorView
+        {
+            bool sourceInUse = false;
+            juce::String sourceName;
+            bool canGoBack = false;
+            bool canGoForward = false;
+            bool currentRollSaved = false;
+        };
+        EditorView getEditorView() const;
+
+        // The window's roll actions, each under the state lock: a step through the history
+        // (false at either end, when nothing changes), a saved roll recalled as a new history
+        // entry, and the current recipe saved or, when saved already, removed.
+        bool previousRoll();
+        bool nextRoll();
+        void recallRoll (const Roll& roll);
+        void toggleCurrentRollSaved();
+
 #if ! BLYX_FX
         // The editor's preview controls. The audio thread picks the flags up at its next block.
         bool togglePreview();

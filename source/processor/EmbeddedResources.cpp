@@ -54,7 +54,7 @@ namespace blyx
             std::vector<EmbeddedSound> list;
             for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
             {
-                const juce::String fileName (juce::CharPointer_UTF8 (BinaryData::originalFilenames[i]));
+                const juce::String fileName { juce::CharPointer_UTF8 (BinaryData::originalFilenames[i]) };
                 if (! isBassSample (fileName))
                     continue;
 

@@ -192,8 +192,10 @@ namespace blyx
             const double onTick = passStart + n.startTick;
             if (inWindow (onTick))
             {
+                // A glide needs a note to start from: after a note-off, a jump or the loop end
+                // the voice is silent, and a slid note is played as a fresh one.
                 noteEvents.push ({ sampleOffsetOfTick (onTick, startSample, firstSample, endSample), true, n.note,
-                                   static_cast<float> (n.velocity) / 127.0f, n.slide });
+                                   static_cast<float> (n.velocity) / 127.0f, n.slide && noteHeld });
                 noteHeld = true;
                 heldNote = n.note;
             }

@@ -56,7 +56,8 @@ namespace
     struct ScratchFolder
     {
         ScratchFolder()
-            : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("blyx-export-test", "", false))
+            // ctest runs test processes side by side: a name no other process can pick too.
+            : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("blyx-export-test-" + juce::Uuid().toString()))
         {
             folder.createDirectory();
         }

@@ -21,11 +21,11 @@ namespace
     bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 2000)
     {
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-        while (!condition())
+        while (! condition())
         {
             if (juce::Time::getMillisecondCounter() > deadline)
                 return false;
-            if (!juce::dispatchNextMessageOnSystemQueue (true))
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
                 juce::Thread::sleep (1);
         }
         return true;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <thread>
@@ -140,6 +141,8 @@ TEST (BlyxFxProcessor, IsAMidiSourceWithTheInstrumentsStereoOutput)
     EXPECT_TRUE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), "Default");
 
     ASSERT_EQ (processor.getBusCount (true), 0);
     ASSERT_EQ (processor.getBusCount (false), 1);
@@ -411,6 +414,78 @@ TEST (BlyxFxProcessor, StateLeavesOutTheDragOctaveAndThePreviewSwitches)
         SCOPED_TRACE (property);
         EXPECT_FALSE (savedXml->hasAttribute (property));
     }
+}
+
+TEST (BlyxFxProcessor, RefusesDeeplyNestedStatesEvenOnASmallStack)
+{
+    auto blockOfText = [] (const std::string& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt (static_cast<int> (text.size() + 1));
+        out.write (text.data(), text.size() + 1);
+        return out.getMemoryBlock();
+    };
+    const std::string head = R"(<?xml version="1.0" encoding="UTF-8"?><BLYX blyxSeed="5">)";
+
+    // 100,000 levels, restored on a 1 MB stack (a Windows thread's default): nothing changes.
+    BlyxAudioProcessor processor;
+    const int seed = processor.seed.load();
+    const int version = processor.patternVersion.load();
+    std::string deep = head;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    const auto deepBlock = blockOfText (deep);
+
+    struct Restore : juce::Thread
+    {
+        Restore (BlyxAudioProcessor& p, const juce::MemoryBlock& b) : juce::Thread ("small-stack restore", 1024 * 1024), processor (p), block (b) {}
+        void run() override { processor.setStateInformation (block.getData(), static_cast<int> (block.getSize())); }
+        BlyxAudioProcessor& processor;
+        const juce::MemoryBlock& block;
+    } restore (processor, deepBlock);
+    restore.startThread();
+    ASSERT_TRUE (restore.waitForThreadToExit (30000));
+    EXPECT_EQ (processor.seed.load(), seed);
+    EXPECT_EQ (processor.patternVersion.load(), version);
+}
+
+TEST (BlyxFxProcessor, RestoresTheFirstOfRepeatedAttributesAndSavesIt)
+{
+    BlyxAudioProcessor original;
+    original.pins = { { 3, 45, 100, 240 } };
+    original.regenerate();
+    juce::MemoryBlock block;
+    original.getStateInformation (block);
+    std::string text (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
+
+    // Each value repeated with another right after it: the seed, a kept note, a parameter.
+    for (const auto& [attribute, repeat] : { std::pair { "blyxSeed=\"", " blyxSeed=\"6\"" }, std::pair { "blyxPins=\"", " blyxPins=\"\"" },
+                                             std::pair { "value=\"", " value=\"0.95\"" } })
+    {
+        const auto at = text.find (attribute);
+        ASSERT_NE (at, std::string::npos);
+        text.insert (text.find ('"', at + std::strlen (attribute)) + 1, repeat);
+    }
+    juce::MemoryBlock repeated;
+    juce::MemoryOutputStream out (repeated, false);
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (text.size() + 1));
+    out.write (text.data(), text.size() + 1);
+
+    BlyxAudioProcessor first;
+    first.setStateInformation (repeated.getData(), static_cast<int> (repeated.getSize()));
+    EXPECT_EQ (first.seed.load(), original.seed.load());
+    EXPECT_EQ (first.pins, original.pins);
+    EXPECT_EQ (first.getLatestPattern(), original.getLatestPattern());
+
+    juce::MemoryBlock saved;
+    first.getStateInformation (saved);
+    BlyxAudioProcessor second;
+    second.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_EQ (second.seed.load(), original.seed.load());
+    EXPECT_EQ (second.pins, original.pins);
+    EXPECT_EQ (second.getLatestPattern(), original.getLatestPattern());
 }
 
 TEST (BlyxFxProcessor, PlaysWithoutAllocatingOrLockingAndLeavesNoNoteHangingWhileLinesChange)

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace blyx;
 
@@ -334,7 +341,7 @@ TEST (MidiAnalysis, EventsFarOutStayInRange)
     EXPECT_EQ (late.notes[0].length, 4);
 }
 
-TEST (MidiAnalysis, ManyNotesAreCappedAndPairedInLinearTime)
+TEST (MidiAnalysis, ManyNotesArePairedInLinearTimeAndAllCount)
 {
     // A stuck key repeated on every tick: each note-on ends the one before. Pairing by JUCE's
     // own matcher would shift the whole track once per note.
@@ -349,18 +356,120 @@ TEST (MidiAnalysis, ManyNotesAreCappedAndPairedInLinearTime)
     juce::MidiFile file;
     ASSERT_TRUE (file.readFrom (in, false));
     const auto collected = collectMidiNotes (file);
-    ASSERT_EQ (collected.notes.size(), maxSourceNotes);
+    ASSERT_EQ (collected.notes.size(), static_cast<size_t> (count));
     EXPECT_EQ (collected.notes.front().start, 0.0);
-    EXPECT_EQ (collected.notes.back().start, static_cast<double> (maxSourceNotes - 1));
     EXPECT_EQ (collected.notes.front().length, 1.0);
+    EXPECT_EQ (collected.notes.back().start, static_cast<double> (count - 1));
+    EXPECT_EQ (collected.notes.back().length, 480.0);
 
-    // The 4096 kept notes span 17 sixteenths; the first of each step stays.
+    // The notes reach far past four bars; the first of each of the 64 steps stays.
     const auto model = analyse (bytes);
     ASSERT_TRUE (model.valid);
-    EXPECT_EQ (model.bars, 2);
-    ASSERT_EQ (model.notes.size(), 18u);
+    EXPECT_EQ (model.bars, 4);
+    ASSERT_EQ (model.notes.size(), 64u);
     EXPECT_EQ (model.notes[1], (SourceNote { 1, 1, 45, 100 }));
-    EXPECT_EQ (model.notes[17], (SourceNote { 17, 1, 45, 100 }));
+    EXPECT_EQ (model.notes[63], (SourceNote { 63, 1, 45, 100 }));
+}
+
+TEST (MidiAnalysis, EveryNoteOfAFileShapesTheGrid)
+{
+    // However many notes sit on the first tick, the one at tick 4800 still sets the extent
+    // (21 sixteenths: two bars) and keeps its place on the grid.
+    for (const int atTickZero : { 1, 4096, 5000, 20000 })
+    {
+        SCOPED_TRACE (atTickZero);
+        juce::MidiMessageSequence track;
+        for (int i = 0; i < atTickZero; ++i)
+            track.addEvent (juce::MidiMessage::noteOn (1, 40 + i % 60, static_cast<juce::uint8> (100)), 0);
+        for (int i = 0; i < atTickZero; ++i)
+            track.addEvent (juce::MidiMessage::noteOff (1, 40 + i % 60), 240);
+        track.addEvent (juce::MidiMessage::noteOn (1, 45, static_cast<juce::uint8> (100)), 4800);
+        track.addEvent (juce::MidiMessage::noteOff (1, 45), 5040);
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (960);
+        file.addTrack (track);
+
+        const auto model = analyse (bytesOf (file));
+        ASSERT_TRUE (model.valid);
+        EXPECT_EQ (model.bars, 2);
+        EXPECT_EQ (describe (model.notes), describe ({ { 0, 1, 40, 100 }, { 20, 1, 45, 100 } }));
+    }
+}
+
+TEST (MidiAnalysis, OnlyRegularFilesWithinTheSizeLimitAreLoadable)
+{
+    const auto folder = juce::File::createTempFile ("blyx-midi");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto line = midiBytes ({ { 0, 240, 45 } });
+
+    const auto regular = folder.getChildFile ("line.mid");
+    ASSERT_TRUE (regular.replaceWithData (line.getData(), line.getSize()));
+    const auto empty = folder.getChildFile ("empty.mid");
+    ASSERT_TRUE (empty.create());
+    const auto oneByte = folder.getChildFile ("one.mid");
+    ASSERT_TRUE (oneByte.replaceWithText ("x"));
+    auto sized = [&folder] (const char* fileName, int64_t size)
+    {
+        const auto f = folder.getChildFile (fileName);
+        f.create();
+        std::filesystem::resize_file (f.getFullPathName().toStdString(), static_cast<std::uintmax_t> (size));
+        return f;
+    };
+    const auto atLimit = sized ("limit.mid", maxMidiFileBytes);
+    const auto overLimit = sized ("over.mid", maxMidiFileBytes + 1);
+    const auto subfolder = folder.getChildFile ("folder.mid");
+    ASSERT_TRUE (subfolder.createDirectory());
+    const auto pipe = folder.getChildFile ("pipe.mid");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto linkToLine = folder.getChildFile ("link.mid");
+    ASSERT_TRUE (regular.createSymbolicLink (linkToLine, false));
+    const auto linkToPipe = folder.getChildFile ("pipelink.mid");
+    ASSERT_TRUE (pipe.createSymbolicLink (linkToPipe, false));
+
+    struct Case
+    {
+        juce::File file;
+        bool loadable;
+    };
+    const Case cases[] = {
+        { regular, true },        { oneByte, true },   { atLimit, true },
+        { linkToLine, true },     { empty, false },    { overLimit, false },
+        { subfolder, false },     { pipe, false },     { linkToPipe, false },
+        { folder.getChildFile ("missing.mid"), false }, { juce::File(), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFullPathName());
+        EXPECT_EQ (isLoadableMidiFile (c.file), c.loadable);
+    }
+
+    EXPECT_TRUE (loadSourceModel (linkToLine).valid);
+    folder.deleteRecursively();
+}
+
+TEST (MidiAnalysis, ANamedPipeFailsToLoadWithoutBlocking)
+{
+    const auto folder = juce::File::createTempFile ("blyx-midi");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto pipe = folder.getChildFile ("x.mid");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // Opening a pipe for reading waits for a writer. Should the load open it, the guard below
+    // plays the writer, so that a failing test ends instead of hanging.
+    auto load = std::async (std::launch::async, [pipe] { return loadSourceModel (pipe); });
+    const bool returnedAlone = load.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+    if (! returnedAlone)
+    {
+        const int writer = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close (writer);
+    }
+
+    const auto model = load.get();
+    EXPECT_TRUE (returnedAlone);
+    EXPECT_FALSE (model.valid);
+    EXPECT_EQ (model.name, "x");
+    folder.deleteRecursively();
 }
 
 TEST (MidiAnalysis, LoadsAFileByName)

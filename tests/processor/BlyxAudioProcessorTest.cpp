@@ -53,6 +53,8 @@ TEST (BlyxAudioProcessor, DeclaresOneStereoOutputNamedOutput)
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 1.0);
     EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "Default");
 }
 
 TEST (BlyxAudioProcessor, AcceptsStereoOrMonoOutput)

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
+#include <random>
 #include <thread>
 
 using namespace blyx;
@@ -462,4 +465,314 @@ TEST (PluginState, SaveAndRestoreFromAnotherThreadWhileTheMessageThreadWorks)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getNumChildElements(), 15);
     EXPECT_LE (processor.rollStore.history.size(), static_cast<size_t> (RollStore::maxHistory));
+}
+
+namespace
+{
+    // A state's text with the binary header and the closing zero, as copyXmlToBinary writes it.
+    juce::MemoryBlock blockOfText (const std::string& text)
+    {
+        return rawBlock (stateMagic, static_cast<juce::int32> (text.size() + 1), text + std::string (1, '\0'));
+    }
+
+    std::string textOf (const juce::MemoryBlock& block)
+    {
+        const std::string bytes (static_cast<const char*> (block.getData()), block.getSize());
+        return bytes.substr (8, bytes.size() - 9);
+    }
+
+    std::string repeated (const std::string& s, int times)
+    {
+        std::string result;
+        result.reserve (s.size() * static_cast<size_t> (times));
+        for (int i = 0; i < times; ++i)
+            result += s;
+        return result;
+    }
+
+    // Restores on a thread of its own with a 1 MB stack, the default of a Windows thread.
+    class SmallStackRestore : public juce::Thread
+    {
+    public:
+        SmallStackRestore (BlyxAudioProcessor& p, const juce::MemoryBlock& b)
+            : juce::Thread ("small-stack restore", 1024 * 1024), processor (p), block (b)
+        {
+        }
+
+        void run() override { restore (processor, block); }
+
+        // The wait only guards against a hang; a crash would take the whole test down.
+        bool runToEnd()
+        {
+            startThread();
+            return waitForThreadToExit (30000);
+        }
+
+    private:
+        BlyxAudioProcessor& processor;
+        const juce::MemoryBlock& block;
+    };
+
+    // What a restore decides: the recipe, the kept notes, the source and the line.
+    struct Outcome
+    {
+        std::vector<float> parameters;
+        int seed = 0;
+        std::vector<Pin> pins;
+        juce::String source;
+        juce::String sourceName;
+        Pattern pattern;
+
+        bool operator== (const Outcome& o) const
+        {
+            return parameters == o.parameters && seed == o.seed && pins == o.pins && source == o.source && sourceName == o.sourceName
+                   && pattern == o.pattern;
+        }
+    };
+
+    std::ostream& operator<< (std::ostream& os, const Outcome& o)
+    {
+        os << "seed " << o.seed << ", pins " << pinsToString (o.pins) << ", source \"" << o.source << "\" (" << o.sourceName << "), params";
+        for (float v : o.parameters)
+            os << " " << v;
+        return os << ", " << o.pattern.notes.size() << " notes";
+    }
+
+    Outcome outcomeOf (const BlyxAudioProcessor& processor)
+    {
+        const auto s = snapshotOf (processor);
+        // A source that holds no line is not used, whatever its name.
+        const bool used = processor.hasSourceNotes();
+        return { s.parameters, s.seed, s.pins, used ? s.source : juce::String(), used ? s.sourceName : juce::String(), s.pattern };
+    }
+
+    // Restores the text, saves, restores the saved state elsewhere: both restores must agree.
+    // Returns whether the text was taken as a state.
+    bool expectFixedPoint (BlyxAudioProcessor& first, BlyxAudioProcessor& second, const std::string& text)
+    {
+        // No stored seed restores as this one, so it stays only when the text is refused.
+        constexpr int unrestorableSeed = 123456789;
+        first.seed = unrestorableSeed;
+        restore (first, blockOfText (text));
+        const auto once = outcomeOf (first);
+        restore (second, stateOf (first));
+        EXPECT_EQ (outcomeOf (second), once) << text;
+        return first.seed != unrestorableSeed;
+    }
+} // namespace
+
+TEST (PluginState, RefusesDeeplyNestedStatesEvenOnASmallStack)
+{
+    BlyxAudioProcessor plain;
+    const auto valid = textOf (stateOf (plain));
+    const auto densityAt = valid.find ("<PARAM id=\"density\"");
+    ASSERT_NE (densityAt, std::string::npos);
+    const auto withInsideDensity = [&] (const std::string& inside)
+    {
+        auto text = valid;
+        const auto end = text.find ("/>", densityAt);
+        return text.replace (end, 2, ">" + inside + "</PARAM>");
+    };
+    const std::string head = R"(<?xml version="1.0" encoding="UTF-8"?><BLYX blyxSeed="5">)";
+    constexpr int levels = 100000;
+
+    struct Case
+    {
+        const char* label;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "open elements", head + repeated ("<a>", levels) },
+        { "closed elements", head + repeated ("<a>", levels) + repeated ("</a>", levels) + "</BLYX>" },
+        { "inside a parameter", withInsideDensity (repeated ("<a>", levels) + repeated ("</a>", levels)) },
+        // Entities that swallow the closing quote hide the closing tags from a plain count.
+        { "behind entities", head + repeated (R"(<x><a b="&q"></x></x>;"/>)", levels) + "</BLYX>" },
+        // Not deep, but JUCE's parser never returns from it.
+        { "instruction before text", head + "<?pi?>text</BLYX>" },
+    };
+
+    BlyxAudioProcessor processor;
+    processor.handleUpdateNowIfNeeded();
+    const auto before = snapshotOf (processor);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto block = blockOfText (c.text);
+        SmallStackRestore thread (processor, block);
+        ASSERT_TRUE (thread.runToEnd());
+        EXPECT_TRUE (snapshotOf (processor) == before);
+    }
+
+    // A level more than a state has is still taken, on the same stack.
+    const auto block = blockOfText (withInsideDensity ("<a/>"));
+    SmallStackRestore thread (processor, block);
+    ASSERT_TRUE (thread.runToEnd());
+    EXPECT_EQ (processor.rollStore.history.size(), before.history + 1);
+}
+
+TEST (PluginState, RepeatedAttributesRestoreAsTheNextSaveWritesThem)
+{
+    TempFolder temp;
+    BlyxAudioProcessor original;
+    makeDistinctive (original, test::writeMidiFile (temp.folder.getChildFile ("Line.mid"), test::fourBarLine()));
+    const auto valid = textOf (stateOf (original));
+
+    // Each case repeats one attribute of the saved text with another value right after it.
+    struct Case
+    {
+        const char* label;
+        std::string element; // where the attribute is looked for
+        std::string attribute;
+        std::string repeat;
+        std::function<void (const BlyxAudioProcessor&)> check;
+    };
+    const std::string density = "<PARAM id=\"density\"";
+    const Case cases[] = {
+        { "parameter value", density, "value", R"(value="0.2")", [] (auto& p) { EXPECT_NEAR (test::raw (p, "density"), 0.731f, 1.0e-6f); } },
+        { "parameter id", density, "id", R"(id="slide")", [] (auto& p) { EXPECT_NEAR (test::raw (p, "density"), 0.731f, 1.0e-6f); } },
+        { "seed", "<BLYX", "blyxSeed", R"(blyxSeed="42")", [] (auto& p) { EXPECT_EQ (p.seed.load(), 777123); } },
+        { "genre", "<BLYX", "blyxGenre", R"(blyxGenre="latin")", [] (auto& p) { EXPECT_EQ (test::raw (p, "genre"), 5.0f); } },
+        { "pins", "<BLYX", "blyxPins", R"(blyxPins="")", [] (auto& p) { EXPECT_FALSE (p.pins.empty()); } },
+        { "source", "<BLYX", "blyxSource", R"(blyxSource="1|0|0|0,1,40,100")", [] (auto& p) { EXPECT_EQ (p.source.bars, 4); } },
+    };
+
+    BlyxAudioProcessor first;
+    BlyxAudioProcessor second;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        auto text = valid;
+        const auto element = text.find (c.element);
+        ASSERT_NE (element, std::string::npos);
+        const auto attribute = text.find (" " + c.attribute + "=\"", element);
+        ASSERT_NE (attribute, std::string::npos);
+        const auto valueEnd = text.find ('"', attribute + c.attribute.size() + 3);
+        text.insert (valueEnd + 1, " " + c.repeat);
+
+        EXPECT_TRUE (expectFixedPoint (first, second, text));
+        c.check (first);
+        c.check (second);
+    }
+}
+
+TEST (PluginState, RestoreSaveRestoreIsAFixedPointForMutatedStates)
+{
+    TempFolder temp;
+    BlyxAudioProcessor original;
+    makeDistinctive (original, test::writeMidiFile (temp.folder.getChildFile ("Line.mid"), test::fourBarLine()));
+    const auto saved = xmlOf (original);
+    ASSERT_NE (saved, nullptr);
+
+    // The saved tree as plain lists, so that a mutation may repeat an attribute.
+    struct Element
+    {
+        juce::String tag;
+        std::vector<std::pair<juce::String, juce::String>> attributes;
+        std::vector<Element> children;
+    };
+    std::function<Element (const juce::XmlElement&)> elementOf = [&] (const juce::XmlElement& xml)
+    {
+        Element e { xml.getTagName(), {}, {} };
+        for (int i = 0; i < xml.getNumAttributes(); ++i)
+            e.attributes.emplace_back (xml.getAttributeName (i), xml.getAttributeValue (i));
+        for (const auto* child : xml.getChildIterator())
+            e.children.push_back (elementOf (*child));
+        return e;
+    };
+    std::function<juce::String (const Element&)> textOfElement = [&] (const Element& e)
+    {
+        juce::String text = "<" + e.tag;
+        for (const auto& [name, value] : e.attributes)
+            text << " " << name << "=\"" << value.replace ("&", "&amp;").replace ("<", "&lt;").replace ("\"", "&quot;") << "\"";
+        if (e.children.empty())
+            return text + "/>";
+        text << ">";
+        for (const auto& child : e.children)
+            text << textOfElement (child);
+        return text + "</" + e.tag + ">";
+    };
+    const auto pristine = elementOf (*saved);
+
+    std::mt19937 rng (1234567);
+    auto below = [&rng] (size_t n) { return std::uniform_int_distribution<size_t> (0, n - 1) (rng); };
+
+    // Values that test each reading: numbers in and out of range, texts that are no number,
+    // other ids, and damaged copies of the pin and source texts.
+    auto damaged = [&] (juce::String text)
+    {
+        if (text.isEmpty())
+            return text;
+        const auto at = static_cast<int> (below (static_cast<size_t> (text.length())));
+        const char* pieces[] = { "|", ",", "9", "-", "", ":", "x", "|0,1,40,100" };
+        return text.substring (0, at) + pieces[below (std::size (pieces))] + text.substring (at + static_cast<int> (below (3)));
+    };
+    const juce::String fixedValues[] = { "0", "1", "-1", "0.5", "0.12345", "2", "3", "7", "11", "48", "100", "1.25", "abc", "", "1e999", "nan",
+                                         " 3", "999999999999", "true", "density", "slide", "genre", "latin", "minimal", "0x10" };
+    auto anyValue = [&]
+    {
+        switch (below (3))
+        {
+            case 0: return damaged (juce::String (pinsToString (original.pins)));
+            case 1: return damaged (original.source.toString());
+            default: return fixedValues[below (std::size (fixedValues))];
+        }
+    };
+    const juce::String names[] = { "value", "id", "blyxSeed", "blyxGenre", "blyxOctaveMidi", "blyxDragOctaveMidi", "blyxPins",
+                                   "blyxSource", "blyxSourceName", "blyxScale", "someoneElse" };
+
+    BlyxAudioProcessor first;
+    BlyxAudioProcessor second;
+    int accepted = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        auto root = pristine;
+        for (auto edits = 1 + below (4); edits > 0; --edits)
+        {
+            auto& e = below (3) == 0 ? root : root.children[below (root.children.size())];
+            auto& attributes = e.attributes;
+            const auto pick = attributes.empty() ? 0 : below (attributes.size());
+            switch (below (7))
+            {
+                case 0: // the same attribute again, with another value
+                    if (! attributes.empty())
+                        attributes.insert (attributes.begin() + static_cast<long> (below (attributes.size() + 1)), { attributes[pick].first, anyValue() });
+                    break;
+                case 1:
+                    if (! attributes.empty())
+                        attributes[pick].second = anyValue();
+                    break;
+                case 2:
+                    if (! attributes.empty())
+                        attributes.erase (attributes.begin() + static_cast<long> (pick));
+                    break;
+                case 3:
+                    attributes.emplace_back (names[below (std::size (names))], anyValue());
+                    break;
+                case 4: // a second element for the same parameter, or none
+                {
+                    const auto child = below (root.children.size());
+                    if (below (2) == 0)
+                        root.children.insert (root.children.begin() + static_cast<long> (below (root.children.size() + 1)), root.children[child]);
+                    else
+                        root.children.erase (root.children.begin() + static_cast<long> (child));
+                    break;
+                }
+                case 5: // stored the way JUCE stores binary values
+                    if (! attributes.empty())
+                        attributes[pick] = { "base64:" + attributes[pick].first, juce::Base64::toBase64 (anyValue()) };
+                    break;
+                default: // one level more than a state has
+                    e.children.push_back ({ "PARAM", { { "id", "density" }, { "value", anyValue() } }, {} });
+                    break;
+            }
+        }
+
+        const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + textOfElement (root);
+        SCOPED_TRACE (round);
+        accepted += expectFixedPoint (first, second, text.toStdString()) ? 1 : 0;
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT (accepted, 200);
 }

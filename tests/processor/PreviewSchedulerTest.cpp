@@ -319,7 +319,8 @@ TEST (PreviewScheduler, HostPositionsNearTheLoopEdgesCountAsTheLoopStart)
 TEST (PreviewScheduler, OverlappingNotesHandOverTheVoice)
 {
     // 36 reaches into 38 (no note-off), 38 slides into 43 and ends before 45, which ends
-    // exactly where 47 starts: its note-off comes first on that sample.
+    // exactly where 47 starts: its note-off comes first on that sample, so 47 has nothing
+    // to glide from and starts fresh despite its slide flag.
     const auto pattern = makePattern (1, {
                                              note (0, 300, 36),
                                              note (240, 300, 38),
@@ -337,10 +338,76 @@ TEST (PreviewScheduler, OverlappingNotesHandOverTheVoice)
         { 12687, false, false, 43, false },
         { 21000, false, true, 45, false },
         { 26250, false, false, 45, false },
-        { 26250, false, true, 47, true },
+        { 26250, false, true, 47, false },
         { 28437, false, false, 47, false },
     };
     EXPECT_EQ (run.noteEvents(), expected);
+}
+
+TEST (PreviewScheduler, ASlidNoteGlidesOnlyFromAHeldNote)
+{
+    // Note 38 carries the slide flag in every case; whether it glides depends on what sounds
+    // when it starts.
+    struct Case
+    {
+        const char* label;
+        std::vector<GeneratedNote> notes;
+        double hostTicks; // the host jumps the preview here in the second block; < 0: no host
+        int passes;       // loop passes played; the last note-on of 38 is checked
+        bool glides;
+    };
+    const Case cases[] = {
+        { "into a held note", { note (0, 960, 36), note (480, 240, 38, true) }, -1.0, 1, true },
+        { "after a note-off", { note (0, 400, 36), note (480, 240, 38, true) }, -1.0, 1, false },
+        { "after a jump into the held note", { note (0, 960, 36), note (480, 240, 38, true) }, 470.0, 1, false },
+        { "at the start of the loop", { note (0, 240, 38, true), note (480, 4000, 36) }, -1.0, 1, false },
+        { "after the loop end released the last note", { note (0, 240, 38, true), note (480, 4000, 36) }, -1.0, 2, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto pattern = makePattern (1, c.notes);
+        PreviewScheduler s;
+        s.prepare (44100.0);
+        s.start();
+
+        std::vector<NoteEvent> onsOf38;
+        auto collect = [&onsOf38] (const NoteEventList& events)
+        {
+            for (const auto& e : events)
+                if (e.isNoteOn && e.note == 38)
+                    onsOf38.push_back (e);
+        };
+
+        NoteEventList events;
+        if (c.hostTicks >= 0.0)
+        {
+            // Following from tick 0, then the host moves on to just before 38.
+            s.setHostState (true, true, 0.0);
+            s.process (pattern, 64, events, nullptr);
+            ASSERT_TRUE (s.isNoteHeld());
+            events.clear();
+            s.setHostState (true, true, c.hostTicks / 960.0);
+            s.process (pattern, 4000, events, nullptr);
+            ASSERT_FALSE (events.empty());
+            EXPECT_FALSE (events[0].isNoteOn) << "the jump releases the held note first";
+            collect (events);
+        }
+        else
+        {
+            // 126 BPM at 44.1 kHz: one bar is 84000 samples.
+            for (int block = 0; block < c.passes * 84; ++block)
+            {
+                events.clear();
+                s.process (pattern, 1000, events, nullptr);
+                collect (events);
+            }
+        }
+
+        ASSERT_EQ (onsOf38.size(), static_cast<size_t> (c.passes));
+        EXPECT_EQ (onsOf38.back().slide, c.glides);
+    }
 }
 
 TEST (PreviewScheduler, DrumStepsFollowSwingAndRepeatEveryBar)
