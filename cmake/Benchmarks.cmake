@@ -1,3 +1,8 @@
+# Benchmarks measure the Linux build; the Windows cross build has no benchmark library.
+if(WIN32)
+    return()
+endif()
+
 find_package(benchmark REQUIRED)
 
 file(GLOB BLYX_GENERATOR_BENCH_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/generator/*.cpp")

@@ -28,4 +28,11 @@ target_compile_definitions(blyx_juce_base INTERFACE
     $<TARGET_PROPERTY:blyx_juce_base,COMPILE_DEFINITIONS>)
 target_include_directories(blyx_juce_base INTERFACE
     $<TARGET_PROPERTY:blyx_juce_base,INCLUDE_DIRECTORIES>)
-target_link_libraries(blyx_juce_base INTERFACE dl pthread rt)
+if(NOT WIN32)
+    target_link_libraries(blyx_juce_base INTERFACE dl pthread rt)
+endif()
+
+# The Windows x64 deliverables are cross-built with MinGW-w64 (scripts/windows).
+if(WIN32)
+    include("${CMAKE_CURRENT_LIST_DIR}/Windows.cmake")
+endif()

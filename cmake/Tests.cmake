@@ -1,4 +1,7 @@
-find_package(GTest REQUIRED)
+# The Windows cross build has made its own GoogleTest by now.
+if(NOT TARGET GTest::gtest)
+    find_package(GTest REQUIRED)
+endif()
 include(GoogleTest)
 
 file(GLOB BLYX_GENERATOR_TEST_SOURCES CONFIGURE_DEPENDS

@@ -20,6 +20,9 @@ packages=(build-essential cmake ninja-build ccache pkg-config
           xdotool imagemagick jackd2 python3-mido
           # The sanitizer and fuzzing build.
           clang libclang-rt-14-dev)
+# The Windows x64 cross build and its checks under Wine (scripts/windows); dpkg-dev unpacks the
+# image libraries' Debian sources.
+packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64)
 
 install_missing()
 {

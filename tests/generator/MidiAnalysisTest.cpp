@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#if ! JUCE_WINDOWS
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace blyx;
 
@@ -419,34 +421,44 @@ TEST (MidiAnalysis, OnlyRegularFilesWithinTheSizeLimitAreLoadable)
     const auto overLimit = sized ("over.mid", maxMidiFileBytes + 1);
     const auto subfolder = folder.getChildFile ("folder.mid");
     ASSERT_TRUE (subfolder.createDirectory());
-    const auto pipe = folder.getChildFile ("pipe.mid");
-    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
-    const auto linkToLine = folder.getChildFile ("link.mid");
-    ASSERT_TRUE (regular.createSymbolicLink (linkToLine, false));
-    const auto linkToPipe = folder.getChildFile ("pipelink.mid");
-    ASSERT_TRUE (pipe.createSymbolicLink (linkToPipe, false));
 
     struct Case
     {
         juce::File file;
         bool loadable;
     };
-    const Case cases[] = {
-        { regular, true },        { oneByte, true },   { atLimit, true },
-        { linkToLine, true },     { empty, false },    { overLimit, false },
-        { subfolder, false },     { pipe, false },     { linkToPipe, false },
-        { folder.getChildFile ("missing.mid"), false }, { juce::File(), false },
+    std::vector<Case> cases = {
+        {regular, true},
+        {oneByte, true},
+        {atLimit, true},
+        {empty, false},
+        {overLimit, false},
+        {subfolder, false},
+        {folder.getChildFile ("missing.mid"), false},
+        {juce::File(), false},
     };
+#if ! JUCE_WINDOWS
+    // Named pipes, and symbolic links any user may make, are POSIX's.
+    const auto pipe = folder.getChildFile ("pipe.mid");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto linkToLine = folder.getChildFile ("link.mid");
+    ASSERT_TRUE (regular.createSymbolicLink (linkToLine, false));
+    const auto linkToPipe = folder.getChildFile ("pipelink.mid");
+    ASSERT_TRUE (pipe.createSymbolicLink (linkToPipe, false));
+    cases.insert (cases.end(), {{linkToLine, true}, {pipe, false}, {linkToPipe, false}});
+    EXPECT_TRUE (loadSourceModel (linkToLine).valid);
+#endif
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.file.getFullPathName());
         EXPECT_EQ (isLoadableMidiFile (c.file), c.loadable);
     }
 
-    EXPECT_TRUE (loadSourceModel (linkToLine).valid);
+    EXPECT_TRUE (loadSourceModel (regular).valid);
     folder.deleteRecursively();
 }
 
+#if ! JUCE_WINDOWS // named pipes in the file system are POSIX's
 TEST (MidiAnalysis, ANamedPipeFailsToLoadWithoutBlocking)
 {
     const auto folder = juce::File::createTempFile ("blyx-midi");
@@ -471,6 +483,7 @@ TEST (MidiAnalysis, ANamedPipeFailsToLoadWithoutBlocking)
     EXPECT_EQ (model.name, "x");
     folder.deleteRecursively();
 }
+#endif
 
 TEST (MidiAnalysis, LoadsAFileByName)
 {

@@ -56,6 +56,17 @@ namespace blyx::host
         return nullptr;
     }
 
+    // The file JUCE's VST3 host is handed for a bundle. Its Windows host (7.0.5) opens the
+    // path it is given as the module itself, so there it needs the DLL inside the bundle.
+    inline juce::File moduleToLoad (const juce::File& bundle)
+    {
+#if JUCE_WINDOWS
+        return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
+#else
+        return bundle;
+#endif
+    }
+
     struct LoadedPlugin
     {
         juce::PluginDescription description;
@@ -75,7 +86,7 @@ namespace blyx::host
 
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundle.getFullPathName());
+        format.findAllTypesForFile (found, moduleToLoad (bundle).getFullPathName());
         if (found.size() != 1)
         {
             ADD_FAILURE() << bundle.getFullPathName() << " holds " << found.size() << " plug-ins";

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#if ! JUCE_WINDOWS
 #include <sys/resource.h>
+#endif
 
 #include <cmath>
 #include <csignal>
@@ -160,6 +162,12 @@ TEST (RollStore, KeyScaleLabel)
 
 TEST (RollStore, DefaultFileIsInTheUsersApplicationDataFolder)
 {
+#if JUCE_WINDOWS
+    // %APPDATA% cannot be moved for one test, so there the real file is only named, never written.
+    const juce::File appData (juce::SystemStats::getEnvironmentVariable ("APPDATA", {}));
+    ASSERT_TRUE (appData.isDirectory());
+    EXPECT_EQ (RollStore::defaultRollsFile(), appData.getChildFile ("Valdoran").getChildFile ("BLYX").getChildFile ("rolls.xml"));
+#else
     // Never the real home folder: HOME points into a temporary folder for this test.
     const auto home = test::uniqueTemporaryFolder ("blyx-home");
     ASSERT_TRUE (home.createDirectory().wasOk());
@@ -181,6 +189,7 @@ TEST (RollStore, DefaultFileIsInTheUsersApplicationDataFolder)
     else
         unsetenv ("HOME");
     home.deleteRecursively();
+#endif
 }
 
 TEST_F (RollStoreTest, MissingFileGivesAnEmptyStore)
@@ -625,6 +634,7 @@ TEST (RollStoreHistory, KeepsTheLast64)
     EXPECT_FALSE (unused.getFile().exists());
 }
 
+#if ! JUCE_WINDOWS // file-size limits are POSIX's
 TEST_F (RollStoreTest, RollsThatCouldNotBeWrittenSurviveTheNextSave)
 {
     writeRollsFile (rollsDocument (rollElements (5, 1)));
@@ -656,6 +666,7 @@ TEST_F (RollStoreTest, RollsThatCouldNotBeWrittenSurviveTheNextSave)
     EXPECT_EQ (seedsOf (store.saved), (std::vector<int> { 300, 200, 100 }));
     EXPECT_EQ (seedsInFile (file), (std::vector<int> { 300, 200, 100 }));
 }
+#endif
 
 // JUCE's parser reads past the end of broken UTF-8, loops on some malformed tags and recurses
 // once per level: a damaged or planted file must read as unreadable, at once.

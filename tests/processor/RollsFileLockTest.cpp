@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <optional>
 
 using namespace blyx;
@@ -58,12 +56,15 @@ TEST_F (RollsFileLockTest, ExcludesEveryOtherHolderUntilReleased)
 TEST_F (RollsFileLockTest, ALockFileThatCanOnlyBeReadStillLocks)
 {
     ASSERT_TRUE (lockFile.create().wasOk());
-    ASSERT_EQ (::chmod (lockFile.getFullPathName().toRawUTF8(), 0444), 0);
-
-    const RollsFileLock first (lockFile, 0);
-    ASSERT_TRUE (first.isHeld());
-    const RollsFileLock second (lockFile, 0);
-    EXPECT_FALSE (second.isHeld());
+    ASSERT_TRUE (lockFile.setReadOnly (true));
+    {
+        const RollsFileLock first (lockFile, 0);
+        ASSERT_TRUE (first.isHeld());
+        const RollsFileLock second (lockFile, 0);
+        EXPECT_FALSE (second.isHeld());
+    }
+    // Windows deletes no read-only file, so the folder would outlive the test.
+    EXPECT_TRUE (lockFile.setReadOnly (false));
 }
 
 TEST_F (RollsFileLockTest, ALockFileThatCannotBeMadeIsNotHeld)
