@@ -44,13 +44,17 @@ namespace blyx
 #if JUCE_WINDOWS
     RollsFileLock::RollsFileLock (const juce::File& lockFile, int waitMilliseconds)
     {
-        const auto h = CreateFileW (lockFile.getFullPathName().toWideCharPointer(),
-                                    GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr,
-                                    OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
+        const auto open = [&lockFile] (DWORD access)
+        {
+            return CreateFileW (lockFile.getFullPathName().toWideCharPointer(), access,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+        };
+
+        // LockFileEx needs only read access, so a lock file that was left read-only still locks.
+        auto h = open (GENERIC_READ | GENERIC_WRITE);
+        if (h == INVALID_HANDLE_VALUE)
+            h = open (GENERIC_READ);
         if (h == INVALID_HANDLE_VALUE)
             return;
         handle = reinterpret_cast<std::intptr_t> (h);

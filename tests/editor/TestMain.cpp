@@ -12,13 +12,28 @@ namespace
     // JUCE looks up the window manager's atoms without creating them and then sets window
     // properties with whatever it found; on a bare X server (Xvfb, no window manager) that is
     // atom 0, and Xlib's default handler ends the process on the error. A connection of our own
-    // creates the atoms before JUCE opens its display and stays open, so that the server keeps
-    // them, and a menu or an alert box can open as it does on a desktop.
-    void createWindowManagerAtoms()
+    // creates the atoms before JUCE opens its display and stays open while the tests run, so
+    // that the server keeps them, and a menu or an alert box can open as it does on a desktop.
+    struct WindowManagerAtoms
+    {
+        void* xlib = nullptr;
+        void* display = nullptr;
+
+        ~WindowManagerAtoms()
+        {
+            using CloseDisplay = int (*) (void*);
+            if (display != nullptr)
+                if (auto closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (xlib, "XCloseDisplay")))
+                    closeDisplay (display);
+        }
+    };
+
+    void createWindowManagerAtoms (WindowManagerAtoms& atoms)
     {
         auto* xlib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
         if (xlib == nullptr)
             return;
+        atoms.xlib = xlib;
 
         using OpenDisplay = void* (*) (const char*);
         using InternAtom = unsigned long (*) (void*, const char*, int);
@@ -37,6 +52,7 @@ namespace
                                  "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
             internAtom (display, name, 0);
         sync (display, 0);
+        atoms.display = display;
     }
 #endif
 } // namespace
@@ -46,8 +62,13 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 #if JUCE_LINUX
-    createWindowManagerAtoms();
+    WindowManagerAtoms atoms;
+    createWindowManagerAtoms (atoms);
 #endif
-    juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    return result;
 }
