@@ -18,9 +18,9 @@ endif()
 # round floats identically: no fused multiply-add, no fast-math, anywhere.
 add_compile_options(-ffp-contract=off -fno-fast-math)
 
-option(BLYX_TSAN "Build with ThreadSanitizer (real-time safety tests only)" OFF)
+option(BLYX_TSAN "Build with ThreadSanitizer (the tests of what crosses threads)" OFF)
 if(BLYX_TSAN)
-    add_compile_options(-fsanitize=thread -g)
+    add_compile_options(-fsanitize=thread -g1)
     add_link_options(-fsanitize=thread)
 endif()
 
@@ -38,6 +38,14 @@ if(BLYX_SANITIZE)
     # can be suppressed (tests/sanitizers/ubsan.supp); the runs set halt_on_error, so any
     # other case still stops the program.
     add_compile_options(-fsanitize=address,undefined
-                        -fsanitize=fuzzer-no-link -fno-omit-frame-pointer -g)
+                        -fsanitize=fuzzer-no-link -fno-omit-frame-pointer -gline-tables-only)
     add_link_options(-fsanitize=address,undefined)
+endif()
+
+# The sanitizer builds compile all of JUCE under the sanitizer too. Configured as RelWithDebInfo
+# they get -O1 and line tables only, which the sanitizers' reports need, rather than the
+# deliverables' -O3 and full debug information, which would double their build time.
+if(BLYX_TSAN OR BLYX_SANITIZE)
+    set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -DNDEBUG")
+    set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -DNDEBUG")
 endif()

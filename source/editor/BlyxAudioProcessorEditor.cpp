@@ -1,4 +1,5 @@
 #include "editor/BlyxAudioProcessorEditor.h"
+#include "editor/Palette.h"
 
 #include "BinaryData.h"
 #include "editor/EditorText.h"
@@ -12,18 +13,18 @@ namespace blyx
     {
         namespace colours
         {
-            constexpr juce::uint32 accent = 0xffdc9636;
-            constexpr juce::uint32 panelFill = 0xff161513;
-            constexpr juce::uint32 buttonOn = 0xff433520;
-            constexpr juce::uint32 highlightedText = 0xffe8b55b;
-            constexpr juce::uint32 cream = 0xffe9dac2;
+            constexpr juce::uint32 accent = palette::accent;
+            constexpr juce::uint32 panelFill = palette::panelFill;
+            constexpr juce::uint32 buttonOn = palette::selectedFill;
+            constexpr juce::uint32 highlightedText = palette::highlightedText;
+            constexpr juce::uint32 cream = palette::creamText;
             constexpr juce::uint32 newSeedText = 0xff1d1408;
             constexpr juce::uint32 transparent = 0x00000000;
             constexpr juce::uint32 seedHighlight = 0x59dc9636;
 
             juce::Colour mutedText (bool dark)
             {
-                return juce::Colour (dark ? 0xffb4ae9fu : 0xff656054u);
+                return juce::Colour (palette::themedText (dark));
             }
             juce::Colour varyTrackBackground (bool dark)
             {
@@ -326,7 +327,7 @@ namespace blyx
 
     void BlyxAudioProcessorEditor::paint (juce::Graphics& g)
     {
-        g.fillAll (juce::Colour (qzr::QZRLookAndFeel::darkMode ? 0xff1d1c1bu : 0xffcac7c0u));
+        g.fillAll (juce::Colour (palette::windowBackground (qzr::QZRLookAndFeel::darkMode)));
     }
 
     void BlyxAudioProcessorEditor::mouseDown (const juce::MouseEvent&)

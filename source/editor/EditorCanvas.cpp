@@ -1,6 +1,7 @@
 // The canvas of the editor window: where every widget sits, and what is painted between them.
 
 #include "editor/BlyxAudioProcessorEditor.h"
+#include "editor/Palette.h"
 #include "editor/EditorText.h"
 #include "editor/Fonts.h"
 
@@ -21,11 +22,11 @@ namespace blyx
             return qzr::QZRLookAndFeel::darkMode ? darkCanvas : lightCanvas;
         }
 
-        constexpr juce::uint32 accent = 0xffdc9636;
-        constexpr juce::uint32 cardFill = 0xff161513;
-        constexpr juce::uint32 cardOutline = 0xff433c34;
-        constexpr juce::uint32 cardCaption = 0xff8a8074;
-        constexpr juce::uint32 seedText = 0xffe9dac2;
+        constexpr juce::uint32 accent = palette::accent;
+        constexpr juce::uint32 cardFill = palette::panelFill;
+        constexpr juce::uint32 cardOutline = palette::panelOutline;
+        constexpr juce::uint32 cardCaption = palette::mutedText;
+        constexpr juce::uint32 seedText = palette::creamText;
         constexpr juce::uint32 dropTint = 0x1adc9636;
 
         constexpr int margin = 20;

@@ -1,4 +1,5 @@
 #include "editor/GearButton.h"
+#include "editor/Palette.h"
 
 #include "editor/QZRLookAndFeel.h"
 
@@ -10,7 +11,7 @@ namespace blyx
     {
         namespace Colours
         {
-            const juce::Colour hot{0xffdc9636};
+            const juce::Colour hot{palette::accent};
             const juce::Colour idleDark{0xffb4ae9f};
             const juce::Colour idleLight{0xff656054};
             // The window background, so that the hub reads as a hole.

@@ -1,4 +1,5 @@
 #include "editor/GlyphButton.h"
+#include "editor/Palette.h"
 
 #include "editor/QZRLookAndFeel.h"
 #include "editor/Star.h"
@@ -11,11 +12,11 @@ namespace blyx
     {
         namespace Colours
         {
-            const juce::Colour accent{0xffdc9636};
-            const juce::Colour idle{0xff8a8074};
+            const juce::Colour accent{palette::accent};
+            const juce::Colour idle{palette::mutedText};
             const juce::Colour emphasisedDark{0xffb4ae9f};
             const juce::Colour emphasisedLight{0xff656054};
-            const juce::Colour activeHot{0xffe8b55b};
+            const juce::Colour activeHot{palette::highlightedText};
         } // namespace Colours
 
         constexpr juce::uint8 disabledAlpha = 0x59;

@@ -1,4 +1,5 @@
 #include "editor/LcdSelector.h"
+#include "editor/Palette.h"
 
 #include "editor/Fonts.h"
 #include "editor/QZRLookAndFeel.h"
@@ -11,11 +12,11 @@ namespace blyx
         {
             const juce::Colour captionDark{0xffb4ae9f};
             const juce::Colour captionLight{0xff656054};
-            const juce::Colour boxFill{0xff161513};
-            const juce::Colour boxOutline{0xff433c34};
-            const juce::Colour valueText{0xffe9dac2};
-            const juce::Colour arrow{0xff8a8074};
-            const juce::Colour arrowHot{0xffdc9636};
+            const juce::Colour boxFill{palette::panelFill};
+            const juce::Colour boxOutline{palette::panelOutline};
+            const juce::Colour valueText{palette::creamText};
+            const juce::Colour arrow{palette::mutedText};
+            const juce::Colour arrowHot{palette::accent};
         } // namespace Palette
 
         constexpr float disabledOpacity = 0.38f;

@@ -1,4 +1,5 @@
 #include "editor/MidiDragArea.h"
+#include "editor/Palette.h"
 
 #include "editor/Fonts.h"
 #include "editor/MidiExport.h"
@@ -9,11 +10,11 @@ namespace blyx
     {
         namespace Palette
         {
-            constexpr juce::uint32 fill = 0xff161513;
-            constexpr juce::uint32 outline = 0xff433c34;
-            constexpr juce::uint32 accent = 0xffdc9636;
-            constexpr juce::uint32 mutedText = 0xff8a8074;
-            constexpr juce::uint32 creamText = 0xffe9dac2;
+            constexpr juce::uint32 fill = palette::panelFill;
+            constexpr juce::uint32 outline = palette::panelOutline;
+            constexpr juce::uint32 accent = palette::accent;
+            constexpr juce::uint32 mutedText = palette::mutedText;
+            constexpr juce::uint32 creamText = palette::creamText;
         } // namespace Palette
 
         constexpr float cornerSize = 4.0f;
@@ -21,8 +22,6 @@ namespace blyx
         constexpr float gripWidth = 20.0f;
         constexpr float gripGap = 6.0f;
         constexpr float gripBarSpacing = 5.5f;
-        // A press becomes a drag only once it has moved further than this, as everywhere else.
-        constexpr int dragThreshold = 3;
     } // namespace
 
     MidiDragArea::MidiDragArea (FileProvider provider)
@@ -64,32 +63,7 @@ namespace blyx
 
     void MidiDragArea::mouseDrag (const juce::MouseEvent& e)
     {
-        if (dragging || fileProvider == nullptr || e.getDistanceFromDragStart() <= dragThreshold)
-            return;
-
-        const auto file = fileProvider();
-        if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
-            return;
-
-        dragging = true;
-        repaint();
-
-        // The drag can end after the editor has closed; the box is then gone.
-        juce::Component::SafePointer<MidiDragArea> weak (this);
-        const bool started = dragFileOut (file, [weak]
-                                          {
-                                              if (auto* box = weak.getComponent())
-                                              {
-                                                  box->dragging = false;
-                                                  box->repaint();
-                                              } });
-
-        // Otherwise the box would claim a drag in progress until the button is released.
-        if (! started && dragging)
-        {
-            dragging = false;
-            repaint();
-        }
+        dragOutOnce (*this, e, fileProvider, dragging);
     }
 
     void MidiDragArea::paint (juce::Graphics& g)

@@ -266,6 +266,38 @@ namespace blyx
         return drag;
     }
 
+    bool dragOutOnce (juce::Component& source, const juce::MouseEvent& event, const std::function<juce::File()>& fileProvider,
+                      bool& dragging)
+    {
+        if (dragging || fileProvider == nullptr || event.getDistanceFromDragStart() <= dragThreshold)
+            return false;
+
+        const auto file = fileProvider();
+        if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+            return false;
+
+        dragging = true;
+        source.repaint();
+
+        juce::Component::SafePointer<juce::Component> weak (&source);
+        auto* flag = &dragging;
+        const bool started = dragFileOut (file, [weak, flag]
+                                          {
+                                              if (auto* alive = weak.getComponent())
+                                              {
+                                                  *flag = false;
+                                                  alive->repaint();
+                                              } });
+
+        // Otherwise the source would claim a drag in progress until the button is released.
+        if (! started && dragging)
+        {
+            dragging = false;
+            source.repaint();
+        }
+        return started;
+    }
+
     bool dragFileOut (const juce::File& file, std::function<void()> onFinished)
     {
         if (file.getFullPathName().isEmpty() || ! file.existsAsFile())

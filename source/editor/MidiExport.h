@@ -7,6 +7,12 @@
 
 #include <functional>
 
+namespace juce
+{
+    class Component;
+    class MouseEvent;
+} // namespace juce
+
 namespace blyx
 {
     // The folder every deliverable writes its dragged MIDI files to, private to the user; not
@@ -41,6 +47,17 @@ namespace blyx
     // Starts an external drag of one existing file; `onFinished` runs on the message thread when
     // the drag ends. False, and `onFinished` never called, when no drag could start.
     bool dragFileOut (const juce::File& file, std::function<void()> onFinished);
+
+    // A press becomes a drag once it has moved further than this, rounded to a whole pixel.
+    constexpr int dragThreshold = 3;
+
+    // The gesture both drag sources share: once the press has moved past the threshold, ask the
+    // provider for the file and hand it to the platform's drag. `dragging`, a member of the
+    // source, is set while the drag lasts and cleared, with a repaint, when the platform ends
+    // it; the platform may end it after the source is gone, and then touches nothing. True
+    // when a drag started.
+    bool dragOutOnce (juce::Component& source, const juce::MouseEvent& event, const std::function<juce::File()>& fileProvider,
+                      bool& dragging);
 
     // How an external drag is handed to the platform. JUCE's needs a real mouse event behind it,
     // so tests put a recorder in its place.

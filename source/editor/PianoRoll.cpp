@@ -1,4 +1,5 @@
 #include "editor/PianoRoll.h"
+#include "editor/Palette.h"
 
 #include "editor/Fonts.h"
 #include "editor/MidiExport.h"
@@ -12,11 +13,11 @@ namespace blyx
         // The roll draws on its own dark box, the same in both themes.
         namespace Colours
         {
-            const juce::Colour background{0xff161513};
-            const juce::Colour outline{0xff433c34};
-            const juce::Colour accent{0xffdc9636};
-            const juce::Colour mutedText{0xff8a8074};
-            const juce::Colour cream{0xffe9dac2};
+            const juce::Colour background{palette::panelFill};
+            const juce::Colour outline{palette::panelOutline};
+            const juce::Colour accent{palette::accent};
+            const juce::Colour mutedText{palette::mutedText};
+            const juce::Colour cream{palette::creamText};
             const juce::Colour blackKeyRow{0x38000000};
             const juce::Colour octaveLine{0xe634302a};
             const juce::Colour barLine{0xf2433c34};
@@ -32,7 +33,6 @@ namespace blyx
         constexpr float maxKeyGutter = 42.0f;
         constexpr int minimumPitchSpan = 8;
         constexpr float minimumHitHeight = 11.0f;
-        constexpr int dragThreshold = 3;
         constexpr float playheadResolution = 0.0015f;
         const juce::Rectangle<float> countBox{5.0f, 7.0f, 40.0f, 16.0f};
 
@@ -180,27 +180,7 @@ namespace blyx
 
     void PianoRoll::mouseDrag (const juce::MouseEvent& e)
     {
-        if (dragging || fileProvider == nullptr || e.getDistanceFromDragStart() <= dragThreshold)
-            return;
-
-        const auto file = fileProvider();
-        dragging = true;
-        repaint();
-
-        // The platform may end the drag long after this gesture, or after the editor closed.
-        juce::Component::SafePointer<PianoRoll> self (this);
-        const bool started = dragFileOut (file, [self]
-                                          {
-                                              if (auto* roll = self.getComponent())
-                                              {
-                                                  roll->dragging = false;
-                                                  roll->repaint();
-                                              } });
-        if (!started)
-        {
-            dragging = false;
-            repaint();
-        }
+        dragOutOnce (*this, e, fileProvider, dragging);
     }
 
     void PianoRoll::mouseUp (const juce::MouseEvent& e)

@@ -1,5 +1,7 @@
 #include "editor/QZRLookAndFeel.h"
 
+#include "editor/Palette.h"
+
 #include "BinaryData.h"
 
 #include <cmath>
@@ -21,7 +23,7 @@ namespace qzr
 
     void QZRLookAndFeel::applyPalette()
     {
-        const juce::Colour valueText{darkMode ? 0xffb4ae9fu : 0xff656054u};
+        const juce::Colour valueText{blyx::palette::themedText (darkMode)};
 
         setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff161513));
         setColour (juce::ComboBox::textColourId, juce::Colour (0xffe9dac2));

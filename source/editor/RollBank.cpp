@@ -1,4 +1,5 @@
 #include "editor/RollBank.h"
+#include "editor/Palette.h"
 
 #include "editor/Fonts.h"
 #include "editor/Star.h"
@@ -12,13 +13,13 @@ namespace blyx
     {
         namespace Colours
         {
-            const juce::Colour backdrop{0x8c000000};
-            const juce::Colour panelFill{0xff161513};
-            const juce::Colour panelOutline{0xff433c34};
-            const juce::Colour divider{0xff34302a};
-            const juce::Colour accent{0xffdc9636};
-            const juce::Colour highlighted{0xffe8b55b};
-            const juce::Colour cream{0xffe9dac2};
+            const juce::Colour backdrop{palette::overlayBackdrop};
+            const juce::Colour panelFill{palette::panelFill};
+            const juce::Colour panelOutline{palette::panelOutline};
+            const juce::Colour divider{palette::divider};
+            const juce::Colour accent{palette::accent};
+            const juce::Colour highlighted{palette::highlightedText};
+            const juce::Colour cream{palette::creamText};
             const juce::Colour countText{0xb2e9dac2};
             const juce::Colour emptyText{0xc7e9dac2};
             const juce::Colour detailsText{0xd1e9dac2};

@@ -1,4 +1,5 @@
 #include "editor/SettingsPanel.h"
+#include "editor/Palette.h"
 
 #include "editor/Fonts.h"
 
@@ -9,15 +10,15 @@ namespace blyx
     namespace
     {
         // The panel keeps these in both themes: it sits on a darkened backdrop either way.
-        const juce::Colour backdropColour{0x8c000000};
-        const juce::Colour panelFillColour{0xff161513};
-        const juce::Colour panelOutlineColour{0xff433c34};
-        const juce::Colour dividerColour{0xff34302a};
-        const juce::Colour accentColour{0xffdc9636};
-        const juce::Colour creamTextColour{0xffe9dac2};
-        const juce::Colour mutedTextColour{0xff8a8074};
-        const juce::Colour highlightedTextColour{0xffe8b55b};
-        const juce::Colour selectedFillColour{0xff433520};
+        const juce::Colour backdropColour{palette::overlayBackdrop};
+        const juce::Colour panelFillColour{palette::panelFill};
+        const juce::Colour panelOutlineColour{palette::panelOutline};
+        const juce::Colour dividerColour{palette::divider};
+        const juce::Colour accentColour{palette::accent};
+        const juce::Colour creamTextColour{palette::creamText};
+        const juce::Colour mutedTextColour{palette::mutedText};
+        const juce::Colour highlightedTextColour{palette::highlightedText};
+        const juce::Colour selectedFillColour{palette::selectedFill};
         const juce::Colour optionFillColour{0xff0d0c0b};
 
         // Tab numbers are the same in every build, so the owner's view of a tab never depends on
