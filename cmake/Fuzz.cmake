@@ -29,3 +29,9 @@ target_link_libraries(blyx_fuzz_rolls PRIVATE BLYX blyx_generator)
 
 get_property(BLYX_FUZZ_TARGETS GLOBAL PROPERTY BLYX_FUZZ_TARGETS)
 add_custom_target(blyx_fuzz DEPENDS ${BLYX_FUZZ_TARGETS})
+
+# JUCE's own sources keep AddressSanitizer, which guards every buffer our code hands to them,
+# but not the undefined-behaviour checks and coverage hooks, which would double their build for
+# findings in code that is not ours; the fuzzers steer by our own parsers' coverage.
+file(GLOB BLYX_JUCE_MODULE_SOURCES "${JUCE_MODULES_DIR}/*/juce_*.cpp")
+set_source_files_properties(${BLYX_JUCE_MODULE_SOURCES} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=undefined,fuzzer-no-link")
