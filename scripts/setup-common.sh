@@ -56,4 +56,5 @@ configure()
     fi
 }
 
-jobs="$(nproc 2>/dev/null || echo 4)"
+# How many compiles run at once; scripts/test gives the Windows build a share of its own.
+jobs="${BLYX_JOBS:-$(nproc 2>/dev/null || echo 4)}"
