@@ -43,9 +43,14 @@ if(BLYX_SANITIZE)
 endif()
 
 # The sanitizer builds compile all of JUCE under the sanitizer too. Configured as RelWithDebInfo
-# they get -O1 and line tables only, which the sanitizers' reports need, rather than the
-# deliverables' -O3 and full debug information, which would double their build time.
-if(BLYX_TSAN OR BLYX_SANITIZE)
+# they get line tables only, which the sanitizers' reports need, rather than the deliverables'
+# -O3 and full debug information, which would triple their build time. The fuzz targets keep
+# -O1: unoptimised, JUCE's parsers run their inputs twenty times slower; the few tests of what
+# crosses threads do not mind -O0.
+if(BLYX_SANITIZE)
     set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -DNDEBUG")
     set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -DNDEBUG")
+elseif(BLYX_TSAN)
+    set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O0 -DNDEBUG")
+    set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O0 -DNDEBUG")
 endif()
