@@ -312,10 +312,15 @@ namespace blyx
         selectors.push_back (std::move (selector));
     }
 
-    void BlyxAudioProcessorEditor::setPanelScale (float scale)
+    float BlyxAudioProcessorEditor::clampedPanelScale (float scale)
     {
         // Not a number has no nearer end of the range to clamp to.
-        const float s = std::isfinite (scale) ? juce::jlimit (0.75f, 1.25f, scale) : 1.0f;
+        return std::isfinite (scale) ? juce::jlimit (0.75f, 1.25f, scale) : 1.0f;
+    }
+
+    void BlyxAudioProcessorEditor::setPanelScale (float scale)
+    {
+        const float s = clampedPanelScale (scale);
         content.setTransform (juce::AffineTransform::scale (s));
         setSize (juce::roundToInt ((float) canvasWidth * s), juce::roundToInt ((float) canvasHeight * s));
     }
@@ -496,7 +501,7 @@ namespace blyx
 
     void BlyxAudioProcessorEditor::panelScaleChosen (float scale)
     {
-        const float s = std::isfinite (scale) ? juce::jlimit (0.75f, 1.25f, scale) : 1.0f;
+        const float s = clampedPanelScale (scale);
         audioProcessor.uiScale = s;
         setPanelScale (s);
     }

@@ -52,6 +52,7 @@ namespace blyx
         void timerCallback() override;
 
         void setPanelScale (float scale);
+        static float clampedPanelScale (float scale);
 
     private:
         friend class EditorProbe;

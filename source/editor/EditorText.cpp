@@ -1,6 +1,7 @@
 #include "editor/EditorText.h"
 
 #include "generator/Tables.h"
+#include "generator/TextNumbers.h"
 
 #include <cmath>
 
@@ -52,21 +53,9 @@ namespace blyx
         if (trimmed.isEmpty())
             return std::nullopt;
 
-        // The leading decimal number, saturating rather than overflowing on a long run of digits.
-        long long value = 0;
-        for (auto c : trimmed)
-        {
-            if (c < '0' || c > '9')
-                break;
-            value = std::min (value * 10 + (c - '0'), 10000000LL);
-        }
-
-        return (int) juce::jlimit (1LL, 999999LL, value);
+        return juce::jlimit (1, 999999, parseIntSaturating (trimmed.toStdString()));
     }
-} // namespace blyx
 
-namespace blyx
-{
     int fxBadgeLeft (int logoTextWidth, int logoAreaRight)
     {
         constexpr int gap = 38, badgeWidth = 58;

@@ -20,10 +20,7 @@ namespace blyx
     // The seed a typed text asks for: its leading number clamped to 1..999999, or nothing for
     // a text that is empty or blank.
     std::optional<int> typedSeed (const juce::String& text);
-} // namespace blyx
 
-namespace blyx
-{
     // Where the live-MIDI build's "FX" badge starts: just right of the logo word, but never
     // past the logo area's right edge.
     int fxBadgeLeft (int logoTextWidth, int logoAreaRight);
