@@ -5,6 +5,7 @@
 #include "processor/RollsFileLock.h"
 
 #include "ProcessorTestSupport.h"
+#include "RollFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -35,29 +36,9 @@ namespace
     constexpr uid_t writerAccount = 54321;
     constexpr uid_t otherAccount = 65534;
 
-    Roll rollWithSeed (int seed)
-    {
-        Roll roll;
-        roll.seed = seed;
-        return roll;
-    }
-
-    std::vector<int> seedsOf (const std::vector<Roll>& rolls)
-    {
-        std::vector<int> seeds;
-        for (const auto& roll : rolls)
-            seeds.push_back (roll.seed);
-        return seeds;
-    }
-
-    std::vector<int> seedsInFile (const juce::File& file)
-    {
-        std::vector<int> seeds;
-        if (const auto root = juce::parseXML (file))
-            for (auto* element : root->getChildWithTagNameIterator ("Roll"))
-                seeds.push_back (element->getIntAttribute ("seed"));
-        return seeds;
-    }
+    using test::rollWithSeed;
+    using test::seedsInFile;
+    using test::seedsOf;
 
     // What one writer does, given the first seed of its own range: saves each roll, and after
     // every third save removes the one before it, so that a removal another process undid

@@ -1,6 +1,7 @@
 #include "processor/RollStore.h"
 
 #include "ProcessorTestSupport.h"
+#include "RollFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -17,29 +18,9 @@ using namespace blyx;
 
 namespace
 {
-    Roll rollWithSeed (int seed)
-    {
-        Roll roll;
-        roll.seed = seed;
-        return roll;
-    }
-
-    std::vector<int> seedsOf (const std::vector<Roll>& rolls)
-    {
-        std::vector<int> seeds;
-        for (const auto& roll : rolls)
-            seeds.push_back (roll.seed);
-        return seeds;
-    }
-
-    std::vector<int> seedsInFile (const juce::File& file)
-    {
-        std::vector<int> seeds;
-        if (const auto root = juce::parseXML (file))
-            for (auto* element : root->getChildWithTagNameIterator ("Roll"))
-                seeds.push_back (element->getIntAttribute ("seed"));
-        return seeds;
-    }
+    using test::rollWithSeed;
+    using test::seedsInFile;
+    using test::seedsOf;
 
     juce::String rollsDocument (const juce::String& rollElements, const juce::String& rootAttributes = "version=\"1\"")
     {
