@@ -30,7 +30,7 @@ endforeach()
 
 execute_process(
     COMMAND "${BLYX_PATCH_PROGRAM}" -p1 --binary --forward --batch --fuzz=0 --no-backup-if-mismatch
-        --reject-file=- --input=${blyx_vst3_patch}
+        --reject-file=- "--input=${blyx_vst3_patch}"
     WORKING_DIRECTORY "${blyx_patched_root}/staging"
     RESULT_VARIABLE blyx_patch_result
     OUTPUT_VARIABLE blyx_patch_output
