@@ -25,7 +25,22 @@ add_test(NAME e2e.FxInPlayingHost
         "$<GENEX_EVAL:$<TARGET_PROPERTY:BlyxFx_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
         "${CMAKE_BINARY_DIR}/e2e/fx-host")
 
-set_tests_properties(e2e.StandaloneSession e2e.EditorInHost e2e.FxInPlayingHost PROPERTIES
+# Two instances' editors open, one instance deleted: the other editor must still repaint and
+# take clicks, for each VST3.
+add_test(NAME e2e.EditorOutlivesDeletedSibling
+    COMMAND "${BLYX_E2E_PYTHON}" "${BLYX_E2E_DIR}/sibling_editors_flow.py"
+        "$<TARGET_FILE:blyx_editor_host>"
+        "$<GENEX_EVAL:$<TARGET_PROPERTY:BLYX_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
+        "${CMAKE_BINARY_DIR}/e2e/sibling-editors")
+
+add_test(NAME e2e.FxEditorOutlivesDeletedSibling
+    COMMAND "${BLYX_E2E_PYTHON}" "${BLYX_E2E_DIR}/sibling_editors_flow.py"
+        "$<TARGET_FILE:blyx_editor_host>"
+        "$<GENEX_EVAL:$<TARGET_PROPERTY:BlyxFx_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
+        "${CMAKE_BINARY_DIR}/e2e/fx-sibling-editors")
+
+set_tests_properties(e2e.StandaloneSession e2e.EditorInHost e2e.FxInPlayingHost
+    e2e.EditorOutlivesDeletedSibling e2e.FxEditorOutlivesDeletedSibling PROPERTIES
     LABELS e2e
     TIMEOUT 120
     # Keeps the source tree free of compiled copies of the scripts.

@@ -1,3 +1,6 @@
+# JUCE's VST3 wrapper as every VST3 here compiles it.
+include("${CMAKE_CURRENT_LIST_DIR}/Vst3Wrapper.cmake")
+
 # The processor and editor sources. BLYX FX compiles this same list with its own settings.
 file(GLOB BLYX_PLUGIN_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/source/processor/*.cpp"

@@ -54,8 +54,8 @@ class Host:
         self.process.stdin.flush()
         return self.read_line(answer, timeout)
 
-    def saved_seed(self):
-        return self.ask("seed", "seed")
+    def saved_seed(self, instance=0):
+        return self.ask("seed %d" % instance, "seed")
 
     def quit(self):
         try:
@@ -68,14 +68,14 @@ class Host:
 
 
 @contextlib.contextmanager
-def hosted_editor(program, bundle, work):
+def hosted_editor(program, bundle, work, screen_width=1024):
     """The host on a private display with the bundle's editor drawn; yields
     (desktop, host, canvas, the first screenshot). The plug-in's files go to a fresh HOME."""
     work = os.path.abspath(work)
     shutil.rmtree(work, ignore_errors=True)
     home = os.path.join(work, "home")
     os.makedirs(home)
-    desktop = Desktop(os.path.join(work, "shots"))
+    desktop = Desktop(os.path.join(work, "shots"), width=screen_width)
     env = dict(desktop.env, HOME=home)
     for variable in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
         env.pop(variable, None)

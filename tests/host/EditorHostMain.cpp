@@ -11,6 +11,7 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,13 +22,19 @@
 //   it prints  "window <X11 id>"  once the editor is on screen,
 //   "seed"  prints  "seed <n>"  from the state the host would save with its project,
 //   "play <bpm>"  starts the transport where it stopped and prints  "transport playing",
-//   "stop"  stops it and prints  "transport stopped",
+//   "stop"  stops it and prints  "transport stopped" (one transport drives every instance),
 //   "line"  prints  "line <loop ticks> <tick>:<note>:<velocity> ..."  the notes the generator
 //           makes of the saved state, as BLYX FX plays them,
 //   "loop"  prints the note-ons the plug-in sends during one loop's length from the next
 //           block on, in the same form, each at its tick within the loop; the transport
 //           must be playing,
-//   "quit"  closes the editor and ends the program.
+//   "open"  loads another instance of the bundle, opens its editor to the right of the last
+//           one and prints its  "window <X11 id>"  likewise; instances are numbered from 0
+//           in the order they opened, and "seed", "line" and "loop" take an instance's
+//           number after the command (0 when none is given),
+//   "destroy <i>"  deletes instance i with its editor still open, as a DAW deletes a track,
+//           and prints  "destroyed <i>"; the other instances keep their numbers,
+//   "quit"  closes the editors and ends the program.
 // The program knows the plug-in only through its bundle; the generator is linked only to
 // know which line to expect.
 namespace
@@ -309,14 +316,14 @@ namespace
     class EditorWindow : public juce::DocumentWindow
     {
     public:
-        explicit EditorWindow (juce::AudioProcessorEditor& editor)
+        EditorWindow (juce::AudioProcessorEditor& editor, int left)
             : juce::DocumentWindow ("BLYX editor host", juce::Colours::black, 0, true)
         {
             // With no window manager a native title bar is no bar at all, so the editor's
             // top-left corner is the window's.
             setUsingNativeTitleBar (true);
             setContentNonOwned (&editor, true);
-            setTopLeftPosition (40, 40);
+            setTopLeftPosition (left, 40);
             setVisible (true);
         }
     };
@@ -359,6 +366,44 @@ namespace
     {
         std::cout << line << std::endl;
     }
+
+    // One instance as a DAW's track holds it. The members go in reverse order, as a DAW
+    // deleting the track takes them down: the window, the editor (the plug-in's view is
+    // removed), the audio thread, the plug-in.
+    struct Track
+    {
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        std::unique_ptr<HostAudio> audio;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        std::unique_ptr<EditorWindow> window;
+    };
+
+    std::unique_ptr<Track> openTrack (const juce::String& bundle, int left, juce::String& error)
+    {
+        auto track = std::make_unique<Track>();
+        track->instance = loadBundle (bundle, error);
+        if (track->instance == nullptr)
+            return {};
+        track->audio = std::make_unique<HostAudio> (*track->instance);
+        track->editor.reset (track->instance->createEditorIfNeeded());
+        if (track->editor == nullptr)
+        {
+            error = "the plug-in opened no editor";
+            return {};
+        }
+        track->window = std::make_unique<EditorWindow> (*track->editor, left);
+
+        // The plug-in attaches its own X window once the host's is mapped; give it a few
+        // message-loop turns to draw before telling the test to look.
+        juce::Component::SafePointer<EditorWindow> window (track->window.get());
+        juce::Timer::callAfterDelay (1000, [window]
+                                     {
+                                         if (window == nullptr)
+                                             return;
+                                         const auto id = reinterpret_cast<juce::pointer_sized_uint> (window->getPeer()->getNativeHandle());
+                                         say ("window " + juce::String (id)); });
+        return track;
+    }
 } // namespace
 
 int main (int argc, char** argv)
@@ -372,82 +417,120 @@ int main (int argc, char** argv)
     installXErrorHandler();
     juce::ScopedJuceInitialiser_GUI juce;
 
+    const juce::String bundle (argv[1]);
+    std::vector<std::unique_ptr<Track>> tracks;
+    auto nextLeft = 40;
+    const auto open = [&] (juce::String& error)
+    {
+        auto track = openTrack (bundle, nextLeft, error);
+        if (track == nullptr)
+            return false;
+        nextLeft = track->window->getRight() + 20;
+        track->audio->onLoopHeard = [] (const juce::String& notes)
+        { say ("loop " + notes); };
+        tracks.push_back (std::move (track));
+        return true;
+    };
+
     juce::String error;
-    auto instance = loadBundle (juce::String (argv[1]), error);
-    if (instance == nullptr)
+    if (! open (error))
     {
-        std::cerr << "cannot load " << argv[1] << ": " << error << std::endl;
+        std::cerr << "cannot open " << bundle << ": " << error << std::endl;
         return 1;
     }
-    auto audio = std::make_unique<HostAudio> (*instance);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-    if (editor == nullptr)
+    // The index of the live track a command's number names (the first when it names none).
+    const auto trackIndex = [&] (const juce::String& number) -> std::optional<size_t>
     {
-        std::cerr << "the plug-in opened no editor" << std::endl;
-        return 1;
-    }
-    auto window = std::make_unique<EditorWindow> (*editor);
-
-    // The plug-in attaches its own X window once the host's is mapped; give it a few
-    // message-loop turns to draw before telling the test to look.
-    juce::Timer::callAfterDelay (1000, [&window]
-                                 {
-                                     const auto id = reinterpret_cast<juce::pointer_sized_uint> (window->getPeer()->getNativeHandle());
-                                     say ("window " + juce::String (id)); });
+        if (number.length() > 9 || ! number.containsOnly ("0123456789"))
+            return {};
+        const auto index = static_cast<size_t> (number.getIntValue());
+        if (index >= tracks.size() || tracks[index] == nullptr)
+            return {};
+        return index;
+    };
+    const auto trackNamed = [&] (const juce::String& number) -> Track*
+    {
+        const auto index = trackIndex (number);
+        return index ? tracks[*index].get() : nullptr;
+    };
 
     StdinReader reader;
-    reader.onLine = [&] (const juce::String& command)
+    reader.onLine = [&] (const juce::String& line)
     {
+        const auto command = line.upToFirstOccurrenceOf (" ", false, false);
+        const auto argument = line.fromFirstOccurrenceOf (" ", false, false).trim();
         if (command == "seed")
         {
-            say ("seed " + savedSeed (savedState (*instance).get()));
+            auto* track = trackNamed (argument);
+            say ("seed " + (track != nullptr ? savedSeed (savedState (*track->instance).get()) : juce::String ("none")));
         }
-        else if (command.startsWith ("play "))
+        else if (command == "play" && argument.isNotEmpty())
         {
-            audio->play (command.fromFirstOccurrenceOf (" ", false, false).getDoubleValue());
+            // One transport for the whole session, as a DAW has.
+            for (auto& track : tracks)
+                if (track != nullptr)
+                    track->audio->play (argument.getDoubleValue());
             say ("transport playing");
         }
         else if (command == "stop")
         {
-            audio->stop();
+            for (auto& track : tracks)
+                if (track != nullptr)
+                    track->audio->stop();
             say ("transport stopped");
         }
         else if (command == "line" || command == "loop")
         {
-            const auto state = savedState (*instance);
+            auto* track = trackNamed (argument);
+            const auto state = track != nullptr ? savedState (*track->instance) : nullptr;
             if (state == nullptr)
             {
                 say (command + " none");
                 return;
             }
-            const auto line = expectedLine (*state);
+            const auto expected = expectedLine (*state);
             if (command == "loop")
             {
-                if (! audio->isPlaying() || ! audio->listenForOneLoop (line.totalTicks))
+                if (! track->audio->isPlaying() || ! track->audio->listenForOneLoop (expected.totalTicks))
                     say ("loop none");
                 return;
             }
             std::vector<LoopNote> notes;
-            for (const auto& n : line.notes)
+            for (const auto& n : expected.notes)
                 notes.push_back ({n.startTick, n.note, n.velocity});
-            say ("line " + describeLoop (line.totalTicks, notes));
+            say ("line " + describeLoop (expected.totalTicks, notes));
+        }
+        else if (command == "open")
+        {
+            juce::String why;
+            if (! open (why))
+            {
+                std::cerr << "cannot open another " << bundle << ": " << why << std::endl;
+                say ("window none");
+            }
+        }
+        else if (command == "destroy")
+        {
+            const auto index = argument.isNotEmpty() ? trackIndex (argument) : std::nullopt;
+            if (! index)
+            {
+                say ("destroyed none");
+                return;
+            }
+            tracks[*index] = nullptr;
+            say ("destroyed " + juce::String (static_cast<int> (*index)));
         }
         else if (command == "quit")
             juce::MessageManager::getInstance()->stopDispatchLoop();
         else if (command.isNotEmpty())
-            say ("unknown command " + command);
+            say ("unknown command " + line);
     };
-    audio->onLoopHeard = [] (const juce::String& notes)
-    { say ("loop " + notes); };
     reader.startThread();
 
     juce::MessageManager::getInstance()->runDispatchLoop();
 
-    window = nullptr;
-    editor = nullptr;
-    audio = nullptr;
-    instance = nullptr;
+    tracks.clear();
     // The reader may sit in getline for good; the process ends without waiting for it.
     std::_Exit (0);
 }
