@@ -296,7 +296,7 @@ TEST (RollStoreWriter, DISABLED_SavesAndRemoves)
         // The store ends with its changes unwritten: closing must keep them.
         EXPECT_TRUE (store.hasUnwrittenChanges());
     }
-    else
+    else if (setting ("BLYX_ROLLS_EXPECT") != "closes") // "closes" ends as it stands
     {
         EXPECT_TRUE (writeEverything (store));
     }
@@ -547,5 +547,58 @@ TEST_F (RollStoreSharingTest, SavesOfAStoreClosedBehindAStoppedHolderReachTheNex
 
         file.getParentDirectory().deleteRecursively();
         ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    }
+}
+
+// A race more than a case: several stores close around the moment a stopped holder lets go, so
+// that some write the file, replaying journals, while others are still writing theirs. The
+// delays only vary where the release falls; scripts/test runs this in a bounded loop.
+TEST_F (RollStoreSharingTest, StressManyStoresClosingAsAStoppedHolderLetsGoKeepEveryRoll)
+{
+    constexpr int writers = 4;
+    constexpr int count = 24;
+    const int releaseDelaysMs[] = {0, 150, 600, 1500};
+
+    for (const int delay : releaseDelaysMs)
+    {
+        SCOPED_TRACE ("released after " + std::to_string (delay) + " ms");
+        ASSERT_TRUE (file.replaceWithText ("<BlyxRolls version=\"1\"><Roll seed=\"5\"/></BlyxRolls>"));
+        LockHolder holder (lockFile);
+        ASSERT_TRUE (holder.holding);
+        holder.stop();
+
+        std::set<int> expected{5};
+        std::vector<pid_t> started;
+        for (int w = 0; w < writers; ++w)
+        {
+            const int firstSeed = 1000 * (w + 1);
+            auto settings = writerSettings (firstSeed, count, "closes");
+            settings["BLYX_ROLLS_READY"] = folder.getChildFile ("ready-" + juce::String (w)).getFullPathName().toStdString();
+            started.push_back (startWriter (settings));
+            ASSERT_GT (started.back(), 0);
+            expected.merge (keptBy (firstSeed, count));
+        }
+        for (int w = 0; w < writers; ++w)
+            ASSERT_TRUE (waitForFile (folder.getChildFile ("ready-" + juce::String (w)), 10000));
+        ASSERT_TRUE (folder.getChildFile ("start").create().wasOk());
+
+        juce::Thread::sleep (delay);
+        holder.resume();
+        holder.letGo();
+        for (const auto pid : started)
+            EXPECT_EQ (waitForExit (pid), 0);
+
+        const RollStore fresh (file);
+        const auto listed = seedsOf (fresh.saved);
+        EXPECT_EQ (listed.size(), expected.size());
+        EXPECT_EQ (std::set<int> (listed.begin(), listed.end()), expected);
+        EXPECT_EQ (seedsInFile (file), listed);
+        EXPECT_TRUE (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "rolls.xml.journal-*").isEmpty());
+
+        file.getParentDirectory().deleteRecursively();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        for (int w = 0; w < writers; ++w)
+            folder.getChildFile ("ready-" + juce::String (w)).deleteFile();
+        folder.getChildFile ("start").deleteFile();
     }
 }
