@@ -22,7 +22,7 @@ namespace blyx
         constexpr const char* removeEqualTag = "RemoveEqual";
         constexpr int journalVersion = 1;
 
-        // A written roll takes about 330 bytes, so the 512 the store keeps come to some 170 KB.
+        // A written roll takes 200 to 300 bytes, so the 512 the store keeps come to 150 KB at most.
         // Four megabytes leave room for hand edits and whitespace many times over, and refuse
         // at once a pipe, a device or a runaway file that would otherwise be read into memory.
         constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
