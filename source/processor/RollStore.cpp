@@ -3,6 +3,7 @@
 #include "processor/RollsFileLock.h"
 #include "processor/StateText.h"
 
+#include "generator/BoundedFileRead.h"
 #include "generator/Tables.h"
 #include "generator/TextNumbers.h"
 
@@ -15,12 +16,30 @@ namespace blyx
         constexpr const char* rootTag = "BlyxRolls";
         constexpr const char* rollTag = "Roll";
         constexpr int formatVersion = 1;
+        constexpr const char* journalRootTag = "BlyxRollsJournal";
+        constexpr const char* addTag = "Add";
+        constexpr const char* removeTag = "Remove";
+        constexpr const char* removeEqualTag = "RemoveEqual";
+        constexpr int journalVersion = 1;
+
+        // A written roll takes 200 to 300 bytes, so the 512 the store keeps come to 150 KB at most.
+        // Four megabytes leave room for hand edits and whitespace many times over, and refuse
+        // at once a pipe, a device or a runaway file that would otherwise be read into memory.
+        constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
+
+        // Ops per journal file, which keeps each one far inside the same bound.
+        constexpr size_t maxEditsPerJournal = 2048;
         constexpr int maxSeed = 999999;
 
         // Saving waits this long for another instance to finish its own write. Past it the
         // change is kept and written later, so the window never stalls behind another instance
         // and nothing is ever written without the lock.
         constexpr int lockWaitMs = 50;
+
+        // The last attempt, as the store closes, waits out an ordinary write of another instance
+        // several times over without holding the window's close noticeably; past it the changes
+        // go to a journal rather than being dropped.
+        constexpr int closingLockWaitMs = 250;
         constexpr int retryIntervalMs = 500;
 
         // A write that fails rather than waits (a full disk, a file another program holds) can
@@ -74,9 +93,9 @@ namespace blyx
             return roll;
         }
 
-        void addRollElement (juce::XmlElement& root, const Roll& roll)
+        void addRollElement (juce::XmlElement& root, const Roll& roll, const char* tag = rollTag)
         {
-            auto* element = root.createNewChildElement (rollTag);
+            auto* element = root.createNewChildElement (tag);
             element->setAttribute ("seed", roll.seed);
             element->setAttribute ("density", static_cast<double> (roll.density));
             element->setAttribute ("length", static_cast<double> (roll.length));
@@ -103,14 +122,36 @@ namespace blyx
         }
 
         // A file we cannot read may still hold a producer's rolls (written by hand, or cut short by
-        // a full disk), so it is kept beside the new one instead of being overwritten.
-        bool setAside (const juce::File& file)
+        // a full disk), so it is kept beside the new one instead of being overwritten. Only an
+        // empty plain file is not worth keeping; a pipe, a link or a folder is moved as it is, its
+        // target untouched.
+        bool setAside (const juce::File& file, bool evenIfEmpty)
         {
-            if (file.getSize() == 0)
+            if (! evenIfEmpty && file.getSize() == 0)
                 return true;
             const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable-"
                                                     + juce::String (juce::Time::currentTimeMillis()));
             return file.moveFileTo (aside.getNonexistentSibling (false));
+        }
+
+        // Reads the whole file through one descriptor, if it is a plain file within the bound,
+        // then parses it; JUCE's parser overruns on broken UTF-8, loops on some malformed tags
+        // and recurses per level, so only text it reads safely reaches it.
+        std::unique_ptr<juce::XmlElement> readXml (const juce::File& file, FileReadStatus& status)
+        {
+            auto read = readBoundedRegularFile (file, 0, maxFileBytes);
+            status = read.status;
+            if (status != FileReadStatus::ok)
+                return nullptr;
+            if (! isShallowXmlText ({static_cast<const char*> (read.data.getData()), read.data.getSize()}))
+                return nullptr;
+            return juce::parseXML (read.data.toString());
+        }
+
+        bool isJournalName (const juce::String& name, const juce::String& prefix)
+        {
+            const auto rest = name.substring (prefix.length());
+            return name.startsWith (prefix) && rest.isNotEmpty() && rest.containsOnly ("0123456789abcdef-");
         }
     } // namespace
 
@@ -119,10 +160,16 @@ namespace blyx
     {
         load();
 
-        // A later version owns the folder; and the common case, no leftovers, takes no lock.
-        if (readOnly || leftoverTemporaryFiles().isEmpty())
+        // A later version owns the folder; and the common case, no leftovers and no journals,
+        // takes no lock.
+        if (readOnly || (leftoverTemporaryFiles().isEmpty() && journalFiles().isEmpty()))
         {
             leftoversRemoved = true;
+        }
+        else if (! journalFiles().isEmpty())
+        {
+            // Folds the journals into the file now, so that they do not wait for a save.
+            updateSaved (std::nullopt, lockWaitMs);
         }
         else
         {
@@ -137,7 +184,12 @@ namespace blyx
         // A save made just before the window closed, while another instance held the lock, is
         // still the producer's save. Whoever set onChange may be gone by now.
         onChange = nullptr;
-        retryUnwrittenChanges();
+        if (! readOnly && ! unwrittenChanges.empty())
+        {
+            updateSaved (std::nullopt, closingLockWaitMs);
+            if (! readOnly && ! unwrittenChanges.empty())
+                writeJournal();
+        }
         stopTimer(); // the attempt restarts it when it fails
     }
 
@@ -155,29 +207,32 @@ namespace blyx
         readOnly = false;
 
         auto contents = readFile();
+        unreadableFileFound = contents.state == FileState::unreadable;
         if (contents.state == FileState::laterVersion)
+        {
             readOnly = true;
-        else if (contents.state == FileState::rolls)
+            return;
+        }
+        if (contents.state == FileState::rolls)
             saved = std::move (contents.rolls);
+
+        // Shown at once even when another instance holds the lock; written at the next locked write.
+        replayJournals (saved, false);
     }
 
     RollStore::FileContents RollStore::readFile() const
     {
+        // The file is outside input like a project's state, and anything may stand at its name.
         FileContents contents;
-        if (! file.existsAsFile())
+        auto status = FileReadStatus::unreadable;
+        const auto root = readXml (file, status);
+        if (status == FileReadStatus::missing)
             return contents;
-
-        // The file is outside input like a project's state: JUCE's parser overruns on broken
-        // UTF-8, loops on some malformed tags and recurses per level, so only text it reads
-        // safely reaches it.
-        juce::MemoryBlock bytes;
-        std::unique_ptr<juce::XmlElement> root;
-        if (file.loadFileAsData (bytes) && isShallowXmlText ({ static_cast<const char*> (bytes.getData()), bytes.getSize() }))
-            root = juce::parseXML (bytes.toString());
 
         if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag))
         {
             contents.state = FileState::unreadable;
+            contents.keepEvenIfEmpty = status != FileReadStatus::ok;
             return contents;
         }
 
@@ -249,6 +304,16 @@ namespace blyx
             if (name.startsWith (prefix) && name.endsWith (suffix) && number.isNotEmpty() && number.containsOnly ("0123456789abcdef_") && candidate.getLastModificationTime() < cutoff)
                 leftovers.add (candidate);
         }
+
+        // A journal's temporary file outlives only a writer killed before its rename; the age
+        // rule spares one being written, without the lock, right now.
+        const auto journalPrefix = file.getFileName() + ".journal-";
+        for (const auto& candidate : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, journalPrefix + "*.tmp"))
+        {
+            const auto name = candidate.getFileName();
+            if (isJournalName (name.dropLastCharacters (4), journalPrefix) && candidate.getLastModificationTime() < cutoff)
+                leftovers.add (candidate);
+        }
         return leftovers;
     }
 
@@ -270,37 +335,36 @@ namespace blyx
     {
         if (readOnly || unwrittenChanges.empty())
             return;
-        updateSaved ([] (std::vector<Roll>&)
-                     { return false; });
+        updateSaved (std::nullopt, lockWaitMs);
     }
 
-    void RollStore::updateSaved (Change change)
+    void RollStore::updateSaved (std::optional<Edit> change, int lockWaitMilliseconds)
     {
         auto rolls = saved;
         bool changed = false;
 
         if (readOnly)
         {
-            changed = change (rolls);
+            changed = change.has_value() && change->applyTo (rolls);
         }
         else
         {
             // Also creates the folder for the first save, so that the lock file has a place.
             file.getParentDirectory().createDirectory();
-            const RollsFileLock lock (lockFile(), lockWaitMs);
+            const RollsFileLock lock (lockFile(), lockWaitMilliseconds);
             if (lock.isHeld())
             {
                 if (!leftoversRemoved)
                     removeLeftoverTemporaryFiles();
-                changed = applyToFile (rolls, std::move (change));
+                changed = applyToFile (rolls, change);
             }
-            else
+            else if (change.has_value())
             {
                 // Another instance is writing, or the lock cannot be had at all. Writing without
                 // it could undo that instance's change, so this one waits for the retry.
-                changed = change (rolls);
+                changed = change->applyTo (rolls);
                 if (changed)
-                    unwrittenChanges.push_back (std::move (change));
+                    unwrittenChanges.push_back (*change);
             }
         }
 
@@ -316,7 +380,7 @@ namespace blyx
             onChange();
     }
 
-    bool RollStore::applyToFile (std::vector<Roll>& rolls, Change change)
+    bool RollStore::applyToFile (std::vector<Roll>& rolls, const std::optional<Edit>& change)
     {
         auto contents = readFile();
         if (contents.state == FileState::laterVersion)
@@ -324,21 +388,151 @@ namespace blyx
         else if (contents.state == FileState::rolls)
             rolls = std::move (contents.rolls);
 
+        // Journals hold changes older than this store's unwritten ones: those of stores that
+        // closed while the lock was held elsewhere. A later build's file is not ours to merge into.
+        juce::Array<juce::File> replayed;
+        if (! readOnly)
+            replayed = replayJournals (rolls, true);
+
         // Replayed changes are already in `saved`; on the file's list they act again, and
         // a list that holds them already is left as it is.
         for (const auto& earlier : unwrittenChanges)
-            earlier (rolls);
-        const bool changed = change (rolls);
+            earlier.applyTo (rolls);
+        const bool changed = change.has_value() && change->applyTo (rolls);
 
         bool written = false;
-        if ((changed || !unwrittenChanges.empty()) && !readOnly && (contents.state != FileState::unreadable || setAside (file)))
+        if ((changed || ! unwrittenChanges.empty() || ! replayed.isEmpty()) && ! readOnly && (contents.state != FileState::unreadable || setAside (file, contents.keepEvenIfEmpty)))
             written = writeFile (rolls);
+
+        // Removed only once the file holds them; until then a journal is replayed again, which
+        // changes nothing that it changed already.
+        if (written)
+            for (const auto& journal : replayed)
+                journal.deleteFile();
 
         if (written || readOnly)
             unwrittenChanges.clear();
         else if (changed)
-            unwrittenChanges.push_back (std::move (change));
+            unwrittenChanges.push_back (*change);
         return changed;
+    }
+
+    bool RollStore::Edit::applyTo (std::vector<Roll>& rolls) const
+    {
+        switch (kind)
+        {
+            case Kind::add:
+                if (containsEqual (rolls, roll))
+                    return false;
+                rolls.insert (rolls.begin(), roll);
+                if (rolls.size() > static_cast<size_t> (maxSaved))
+                    rolls.erase (rolls.begin() + maxSaved, rolls.end());
+                return true;
+
+            case Kind::remove:
+            {
+                const auto found = std::find_if (rolls.begin(), rolls.end(), [this] (const Roll& r)
+                                                 { return r == roll && r.saved == roll.saved; });
+                if (found == rolls.end())
+                    return false;
+                rolls.erase (found);
+                return true;
+            }
+
+            case Kind::removeEqual:
+            {
+                const auto kept = std::remove (rolls.begin(), rolls.end(), roll);
+                if (kept == rolls.end())
+                    return false;
+                rolls.erase (kept, rolls.end());
+                return true;
+            }
+        }
+        return false;
+    }
+
+    juce::Array<juce::File> RollStore::journalFiles() const
+    {
+        const auto prefix = file.getFileName() + ".journal-";
+        juce::Array<juce::File> journals;
+        for (const auto& candidate : file.getParentDirectory().findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, prefix + "*"))
+            if (isJournalName (candidate.getFileName(), prefix))
+                journals.add (candidate);
+
+        // Names begin with the zero-padded time of writing, so their order is the order of the
+        // stores that closed.
+        std::sort (journals.begin(), journals.end(), [] (const juce::File& a, const juce::File& b)
+                   { return a.getFileName() < b.getFileName(); });
+        return journals;
+    }
+
+    juce::Array<juce::File> RollStore::replayJournals (std::vector<Roll>& rolls, bool setAsideUnreadable) const
+    {
+        juce::Array<juce::File> replayed;
+        for (const auto& journal : journalFiles())
+        {
+            auto status = FileReadStatus::unreadable;
+            const auto root = readXml (journal, status);
+            if (status == FileReadStatus::missing)
+                continue; // replayed by another store meanwhile
+
+            if (root == nullptr || ! root->getTagName().equalsIgnoreCase (journalRootTag))
+            {
+                if (setAsideUnreadable)
+                    setAside (journal, true);
+                continue;
+            }
+
+            // A later build's journal: it knows changes this build does not, and waits for it.
+            if (intAttribute (*root, "version", journalVersion) > journalVersion)
+                continue;
+
+            for (auto* element : root->getChildIterator())
+            {
+                Edit edit;
+                if (element->getTagName().equalsIgnoreCase (addTag))
+                    edit.kind = Edit::Kind::add;
+                else if (element->getTagName().equalsIgnoreCase (removeTag))
+                    edit.kind = Edit::Kind::remove;
+                else if (element->getTagName().equalsIgnoreCase (removeEqualTag))
+                    edit.kind = Edit::Kind::removeEqual;
+                else
+                    continue;
+                edit.roll = rollFromXml (*element);
+                edit.applyTo (rolls);
+            }
+            replayed.add (journal);
+        }
+        return replayed;
+    }
+
+    bool RollStore::writeJournal() const
+    {
+        // Unique among every store that closes at once: the time orders journals, the random
+        // part tells apart two stores of the same millisecond.
+        juce::Random random;
+        const auto base = file.getFileName() + ".journal-" + juce::String (juce::Time::currentTimeMillis()).paddedLeft ('0', 16) + "-" + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16) + "-";
+
+        bool allWritten = true;
+        for (size_t first = 0, part = 0; first < unwrittenChanges.size(); first += maxEditsPerJournal, ++part)
+        {
+            juce::XmlElement root (journalRootTag);
+            root.setAttribute ("version", journalVersion);
+            const auto last = std::min (unwrittenChanges.size(), first + maxEditsPerJournal);
+            for (auto i = first; i < last; ++i)
+            {
+                const auto& edit = unwrittenChanges[i];
+                const char* tag = edit.kind == Edit::Kind::add ? addTag : (edit.kind == Edit::Kind::remove ? removeTag : removeEqualTag);
+                addRollElement (root, edit.roll, tag);
+            }
+            juce::MemoryOutputStream document;
+            root.writeTo (document);
+
+            const auto journal = file.getSiblingFile (base + juce::String (static_cast<int> (part)).paddedLeft ('0', 4));
+            const auto temporary = journal.getSiblingFile (journal.getFileName() + ".tmp");
+            allWritten = writePrivateFileAtomically (temporary, journal, document.getData(), document.getDataSize()) && allWritten;
+        }
+        return allWritten;
     }
 
     void RollStore::add (const Roll& roll)
@@ -346,17 +540,9 @@ namespace blyx
         if (contains (roll))
             return;
 
-        auto stamped = roll;
-        stamped.saved = juce::Time::currentTimeMillis();
-        updateSaved ([stamped] (std::vector<Roll>& rolls)
-                     {
-                         if (containsEqual (rolls, stamped))
-                             return false;
-                         rolls.insert (rolls.begin(), stamped);
-                         if (rolls.size() > static_cast<size_t> (maxSaved))
-                             rolls.erase (rolls.begin() + maxSaved, rolls.end());
-                         return true;
-                     });
+        Edit edit{Edit::Kind::add, roll};
+        edit.roll.saved = juce::Time::currentTimeMillis();
+        updateSaved (edit, lockWaitMs);
     }
 
     void RollStore::removeAt (int index)
@@ -366,28 +552,12 @@ namespace blyx
 
         // The index is a row of the list as this store last saw it; on disk the roll may have
         // moved, so it is found again by its content and save time.
-        const Roll target = saved[static_cast<size_t> (index)];
-        updateSaved ([target] (std::vector<Roll>& rolls)
-                     {
-                         const auto found = std::find_if (rolls.begin(), rolls.end(), [&target] (const Roll& r)
-                                                          { return r == target && r.saved == target.saved; });
-                         if (found == rolls.end())
-                             return false;
-                         rolls.erase (found);
-                         return true;
-                     });
+        updateSaved (Edit{Edit::Kind::remove, saved[static_cast<size_t> (index)]}, lockWaitMs);
     }
 
     void RollStore::removeMatching (const Roll& roll)
     {
-        updateSaved ([roll] (std::vector<Roll>& rolls)
-                     {
-                         const auto kept = std::remove (rolls.begin(), rolls.end(), roll);
-                         if (kept == rolls.end())
-                             return false;
-                         rolls.erase (kept, rolls.end());
-                         return true;
-                     });
+        updateSaved (Edit{Edit::Kind::removeEqual, roll}, lockWaitMs);
     }
 
     bool RollStore::contains (const Roll& roll) const

@@ -22,7 +22,8 @@ namespace blyx
         // Reads the file at once.
         explicit RollStore (juce::File fileToUse = defaultRollsFile());
 
-        // Makes one last attempt at changes still waiting to be written.
+        // Makes one last attempt at changes still waiting to be written; what it cannot write
+        // goes to a journal beside the file, which the next store that holds the lock applies.
         ~RollStore() override;
 
         // "Valdoran/BLYX/rolls.xml" in the user's application-data folder.
@@ -30,9 +31,13 @@ namespace blyx
 
         const juce::File& rollsFile() const noexcept { return file; }
 
-        // Replaces the saved list with the file's; a file of a later format is left alone and
-        // makes the store read-only, so saving then works in memory only.
+        // Replaces the saved list with the file's and the journals' changes; a file of a later
+        // format is left alone and makes the store read-only, so saving then works in memory only.
         void load();
+
+        // The file was there but could not be read (damaged, not a plain file, too large): the
+        // list starts empty and the file is set aside, never deleted, before the first write.
+        bool fileWasUnreadable() const noexcept { return unreadableFileFound; }
 
         // Saves a copy stamped with the current time at the front of the list, unless an equal
         // roll is saved already.
@@ -78,7 +83,26 @@ namespace blyx
         struct FileContents
         {
             FileState state = FileState::missing;
+            bool keepEvenIfEmpty = false; // not a plain file: setting it aside must not drop it
             std::vector<Roll> rolls;
+        };
+
+        // A change of the saved list, kept as data so that one the closing store could not
+        // write can wait in a journal for the next store.
+        struct Edit
+        {
+            enum class Kind
+            {
+                add,         // at the front unless an equal roll is there; the oldest go past the cap
+                remove,      // the roll with this content and save time
+                removeEqual, // every roll equal to this one
+            };
+
+            Kind kind = Kind::add;
+            Roll roll;
+
+            // Returns whether it altered the list it was given.
+            bool applyTo (std::vector<Roll>& rolls) const;
         };
 
         FileContents readFile() const;
@@ -88,24 +112,35 @@ namespace blyx
         void removeLeftoverTemporaryFiles(); // only while holding the lock
         void timerCallback() override;
 
-        // A change of the saved list; returns whether it altered the list it was given.
-        using Change = std::function<bool (std::vector<Roll>&)>;
+        // Journals of stores that closed with changes they could not write, oldest first.
+        juce::Array<juce::File> journalFiles() const;
+
+        // Applies every readable journal to `rolls` in order and returns those applied; with
+        // `setAsideUnreadable` (only while holding the lock) a journal that cannot be read is
+        // renamed out of the way.
+        juce::Array<juce::File> replayJournals (std::vector<Roll>& rolls, bool setAsideUnreadable) const;
+
+        // Writes the unwritten changes to a new journal of this store's own.
+        bool writeJournal() const;
 
         // The file is shared with other instances, so every change is applied to what is on
-        // disk now, under a lock, rather than to the list this store read at start-up.
-        void updateSaved (Change change);
+        // disk now, under a lock, rather than to the list this store read at start-up. Without
+        // a change it only brings in what other instances and journals hold.
+        void updateSaved (std::optional<Edit> change, int lockWaitMilliseconds);
 
-        // With the lock held: re-reads the file into `rolls`, applies the unwritten changes and
-        // this one, and writes the result; returns whether this change altered the list.
-        bool applyToFile (std::vector<Roll>& rolls, Change change);
+        // With the lock held: re-reads the file into `rolls`, replays the journals, applies the
+        // unwritten changes and this one, and writes the result; returns whether this change
+        // altered the list.
+        bool applyToFile (std::vector<Roll>& rolls, const std::optional<Edit>& change);
 
         // Changes shown in `saved` that could not be written (the lock held elsewhere, a full
         // disk, a file another program holds): replayed onto the file's list at the next write,
         // so that re-reading the file does not take them back.
-        std::vector<Change> unwrittenChanges;
+        std::vector<Edit> unwrittenChanges;
 
         juce::File file;
         bool leftoversRemoved = false;
+        bool unreadableFileFound = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RollStore)
     };

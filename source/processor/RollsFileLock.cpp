@@ -1,5 +1,7 @@
 #include "processor/RollsFileLock.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #if JUCE_WINDOWS
@@ -14,6 +16,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -97,6 +100,36 @@ namespace blyx
         CloseHandle (h);
         return flushed;
     }
+
+    bool writePrivateFileAtomically (const juce::File& temporary, const juce::File& target, const void* data, size_t size)
+    {
+        // Not shared while it is written; the user's application-data folder already keeps
+        // other accounts out, as the mode does on POSIX.
+        const auto temporaryPath = temporary.getFullPathName();
+        const auto h = CreateFileW (temporaryPath.toWideCharPointer(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+
+        bool complete = true;
+        auto* bytes = static_cast<const char*> (data);
+        while (complete && size > 0)
+        {
+            const auto chunk = static_cast<DWORD> (std::min<size_t> (size, 1u << 20));
+            DWORD written = 0;
+            complete = WriteFile (h, bytes, chunk, &written, nullptr) != 0 && written > 0;
+            bytes += written;
+            size -= written;
+        }
+        complete = complete && FlushFileBuffers (h) != 0;
+        CloseHandle (h);
+
+        // Without MOVEFILE_REPLACE_EXISTING the move never replaces another file.
+        complete = complete && MoveFileExW (temporaryPath.toWideCharPointer(), target.getFullPathName().toWideCharPointer(), MOVEFILE_WRITE_THROUGH) != 0;
+        if (! complete)
+            DeleteFileW (temporaryPath.toWideCharPointer());
+        return complete;
+    }
 #else
     RollsFileLock::RollsFileLock (const juce::File& lockFile, int waitMilliseconds)
     {
@@ -142,6 +175,49 @@ namespace blyx
         while (result != 0 && errno == EINTR);
         ::close (fd);
         return result == 0;
+    }
+    bool writePrivateFileAtomically (const juce::File& temporary, const juce::File& target, const void* data, size_t size)
+    {
+        const auto temporaryPath = temporary.getFullPathName();
+        const int fd = ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+
+        // Exactly 0600 whatever the umask: the journal holds this user's unsaved work.
+        bool complete = ::fchmod (fd, 0600) == 0;
+        auto* bytes = static_cast<const char*> (data);
+        while (complete && size > 0)
+        {
+            const auto written = ::write (fd, bytes, size);
+            if (written < 0 && errno == EINTR)
+                continue;
+            complete = written > 0;
+            if (complete)
+            {
+                bytes += written;
+                size -= static_cast<size_t> (written);
+            }
+        }
+        int synced = -1;
+        if (complete)
+        {
+            do
+                synced = ::fsync (fd);
+            while (synced != 0 && errno == EINTR);
+        }
+        complete = complete && synced == 0;
+        complete = (::close (fd) == 0) && complete;
+
+        complete = complete && ::rename (temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+        if (! complete)
+        {
+            ::unlink (temporaryPath.toRawUTF8());
+            return false;
+        }
+
+        // The rename itself reaches the disk only with the folder.
+        flushFileToDisk (target.getParentDirectory());
+        return true;
     }
 #endif
 } // namespace blyx

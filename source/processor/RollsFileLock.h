@@ -32,4 +32,9 @@ namespace blyx
     // Forces the written contents of a closed file onto the disk, so that a crash or power cut
     // right after it replaces the rolls file cannot leave an empty file in its place.
     bool flushFileToDisk (const juce::File& file);
+
+    // Writes `data` to `temporary`, a new file that only this user may read or write, forces it
+    // onto the disk and renames it to `target`, a name nobody else uses; so `target` either holds
+    // all of `data` or does not exist. Nothing is left behind when it fails.
+    bool writePrivateFileAtomically (const juce::File& temporary, const juce::File& target, const void* data, size_t size);
 } // namespace blyx

@@ -187,6 +187,19 @@ namespace
 
         ~LockHolder() { letGo(); }
 
+        // As a debugger or the scheduler would: the holder keeps the lock and does nothing.
+        void stop() const
+        {
+            if (pid > 0)
+                ::kill (pid, SIGSTOP);
+        }
+
+        void resume() const
+        {
+            if (pid > 0)
+                ::kill (pid, SIGCONT);
+        }
+
         void letGo()
         {
             if (releaseEnd >= 0)
@@ -278,7 +291,12 @@ TEST (RollStoreWriter, DISABLED_SavesAndRemoves)
         store.retryUnwrittenChanges();
         EXPECT_TRUE (store.hasUnwrittenChanges());
     }
-    else
+    else if (setting ("BLYX_ROLLS_EXPECT") == "closesLocked")
+    {
+        // The store ends with its changes unwritten: closing must keep them.
+        EXPECT_TRUE (store.hasUnwrittenChanges());
+    }
+    else if (setting ("BLYX_ROLLS_EXPECT") != "closes") // "closes" ends as it stands
     {
         EXPECT_TRUE (writeEverything (store));
     }
@@ -353,8 +371,18 @@ TEST_F (RollStoreSharingTest, ALockThatCannotBeTakenNeverLetsAWriteThrough)
     ASSERT_TRUE (folder.getChildFile ("start").create().wasOk());
     EXPECT_EQ (waitForExit (writer), 0);
 
+    // The writer's rolls wait in a journal of its own beside the untouched file and the lock.
     EXPECT_EQ (file.loadFileAsString(), before);
-    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 2);
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 3);
+    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "rolls.xml.journal-*").size(), 1);
+
+    // Whoever next holds the lock (here root, who may open that lock file) brings them in.
+    auto expected = keptBy (1000, 6);
+    expected.insert (5);
+    const RollStore next (file);
+    const auto listed = seedsInFile (file);
+    EXPECT_EQ (std::set<int> (listed.begin(), listed.end()), expected);
+    EXPECT_EQ (seedsOf (next.saved), listed);
 }
 
 TEST_F (RollStoreSharingTest, AStuckLockHolderDelaysSavesWithoutLosingThem)
@@ -456,4 +484,121 @@ TEST_F (RollStoreSharingTest, LeftoverTemporaryFilesAreRemovedByTheNextStore)
     const RollStore next (file);
     EXPECT_FALSE (again.exists());
     EXPECT_EQ (seedsOf (next.saved), (std::vector<int>{6, 5}));
+}
+
+TEST_F (RollStoreSharingTest, SavesOfAStoreClosedBehindAStoppedHolderReachTheNextStore)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> firstSeeds; // one writer per entry, one after the other
+        int count;
+    };
+    const Case cases[] = {
+        {"one writer", {1000}, 20},
+        {"two writers, in turn", {1000, 2000}, 35},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (file.replaceWithText ("<BlyxRolls version=\"1\"><Roll seed=\"5\"/></BlyxRolls>"));
+
+        LockHolder holder (lockFile);
+        ASSERT_TRUE (holder.holding);
+        holder.stop();
+
+        std::set<int> expected{5};
+        for (const int firstSeed : c.firstSeeds)
+        {
+            const pid_t writer = startWriter (writerSettings (firstSeed, c.count, "closesLocked"));
+            ASSERT_GT (writer, 0);
+            ASSERT_TRUE (waitForFile (folder.getChildFile ("ready"), 10000));
+            ASSERT_TRUE (folder.getChildFile ("start").create().wasOk());
+            EXPECT_EQ (waitForExit (writer), 0);
+            folder.getChildFile ("ready").deleteFile();
+            folder.getChildFile ("start").deleteFile();
+            expected.merge (keptBy (firstSeed, c.count));
+        }
+
+        // Nothing was written past the holder; what was kept is this user's alone.
+        EXPECT_EQ (seedsInFile (file), std::vector<int>{5});
+        const auto journals = file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "rolls.xml.journal-*");
+        EXPECT_EQ (journals.size(), static_cast<int> (c.firstSeeds.size()));
+        for (const auto& journal : journals)
+        {
+            struct stat info
+            {
+            };
+            ASSERT_EQ (::stat (journal.getFullPathName().toRawUTF8(), &info), 0);
+            EXPECT_EQ (info.st_mode & 0777, 0600u) << journal.getFileName();
+        }
+
+        holder.resume();
+        holder.letGo();
+
+        const RollStore fresh (file);
+        const auto listed = seedsOf (fresh.saved);
+        EXPECT_EQ (listed.size(), expected.size());
+        EXPECT_EQ (std::set<int> (listed.begin(), listed.end()), expected);
+        const auto onDisk = seedsInFile (file);
+        EXPECT_EQ (std::set<int> (onDisk.begin(), onDisk.end()), expected);
+        EXPECT_TRUE (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "rolls.xml.journal-*").isEmpty());
+
+        file.getParentDirectory().deleteRecursively();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    }
+}
+
+// A race more than a case: several stores close around the moment a stopped holder lets go, so
+// that some write the file, replaying journals, while others are still writing theirs. The
+// delays only vary where the release falls; scripts/test runs this in a bounded loop.
+TEST_F (RollStoreSharingTest, StressManyStoresClosingAsAStoppedHolderLetsGoKeepEveryRoll)
+{
+    constexpr int writers = 4;
+    constexpr int count = 24;
+    const int releaseDelaysMs[] = {0, 150, 600, 1500};
+
+    for (const int delay : releaseDelaysMs)
+    {
+        SCOPED_TRACE ("released after " + std::to_string (delay) + " ms");
+        ASSERT_TRUE (file.replaceWithText ("<BlyxRolls version=\"1\"><Roll seed=\"5\"/></BlyxRolls>"));
+        LockHolder holder (lockFile);
+        ASSERT_TRUE (holder.holding);
+        holder.stop();
+
+        std::set<int> expected{5};
+        std::vector<pid_t> started;
+        for (int w = 0; w < writers; ++w)
+        {
+            const int firstSeed = 1000 * (w + 1);
+            auto settings = writerSettings (firstSeed, count, "closes");
+            settings["BLYX_ROLLS_READY"] = folder.getChildFile ("ready-" + juce::String (w)).getFullPathName().toStdString();
+            started.push_back (startWriter (settings));
+            ASSERT_GT (started.back(), 0);
+            expected.merge (keptBy (firstSeed, count));
+        }
+        for (int w = 0; w < writers; ++w)
+            ASSERT_TRUE (waitForFile (folder.getChildFile ("ready-" + juce::String (w)), 10000));
+        ASSERT_TRUE (folder.getChildFile ("start").create().wasOk());
+
+        juce::Thread::sleep (delay);
+        holder.resume();
+        holder.letGo();
+        for (const auto pid : started)
+            EXPECT_EQ (waitForExit (pid), 0);
+
+        const RollStore fresh (file);
+        const auto listed = seedsOf (fresh.saved);
+        EXPECT_EQ (listed.size(), expected.size());
+        EXPECT_EQ (std::set<int> (listed.begin(), listed.end()), expected);
+        EXPECT_EQ (seedsInFile (file), listed);
+        EXPECT_TRUE (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "rolls.xml.journal-*").isEmpty());
+
+        file.getParentDirectory().deleteRecursively();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        for (int w = 0; w < writers; ++w)
+            folder.getChildFile ("ready-" + juce::String (w)).deleteFile();
+        folder.getChildFile ("start").deleteFile();
+    }
 }

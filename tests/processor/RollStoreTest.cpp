@@ -1,4 +1,5 @@
 #include "processor/RollStore.h"
+#include "processor/RollsFileLock.h"
 
 #include "ProcessorTestSupport.h"
 #include "RollFixtures.h"
@@ -7,12 +8,15 @@
 
 #if ! JUCE_WINDOWS
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <optional>
 
 using namespace blyx;
 
@@ -72,9 +76,35 @@ namespace
             ASSERT_TRUE (file.replaceWithText (text));
         }
 
+        juce::File lockFile() const { return file.getSiblingFile ("rolls.xml.lock"); }
+
+        juce::Array<juce::File> besideTheFile (const juce::String& pattern) const
+        {
+            return file.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, pattern);
+        }
+
+        // A store that makes `edits` and closes while another writer holds the lock.
+        void closeLockedOut (const std::function<void (RollStore&)>& edits)
+        {
+            ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+            const RollsFileLock otherWriter (lockFile(), 0);
+            ASSERT_TRUE (otherWriter.isHeld());
+            RollStore store (file);
+            edits (store);
+            ASSERT_TRUE (store.hasUnwrittenChanges());
+        }
+
         juce::File folder;
         juce::File file;
     };
+
+    std::vector<int> seedRange (int first, int last)
+    {
+        std::vector<int> seeds;
+        for (int seed = first; seed <= last; ++seed)
+            seeds.push_back (seed);
+        return seeds;
+    }
 } // namespace
 
 TEST (Roll, EqualityIgnoresOnlyTheSaveTime)
@@ -182,6 +212,7 @@ TEST_F (RollStoreTest, MissingFileGivesAnEmptyStore)
     EXPECT_EQ (store.historyIndex, -1);
     EXPECT_FALSE (store.canGoBack());
     EXPECT_FALSE (store.canGoForward());
+    EXPECT_FALSE (store.fileWasUnreadable());
     EXPECT_FALSE (file.exists());
 }
 
@@ -507,6 +538,7 @@ TEST_F (RollStoreTest, AnUnreadableFileIsSetAsideBeforeTheFirstWrite)
 
         RollStore store (file);
         EXPECT_TRUE (store.saved.empty());
+        EXPECT_TRUE (store.fileWasUnreadable());
         EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
         EXPECT_EQ (file.loadFileAsString(), c.text);
 
@@ -675,3 +707,250 @@ TEST_F (RollStoreTest, HostileFilesReadAsUnreadable)
         EXPECT_FALSE (store.readOnly);
     }
 }
+
+TEST_F (RollStoreTest, AJournalLeftByAClosingStoreIsAppliedOnTheFileAsItIsThen)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> before;                   // the file as the closing store found it
+        std::function<void (RollStore&)> edits;    // made while the lock is held elsewhere
+        std::optional<std::vector<int>> meanwhile; // the file another instance wrote after
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"saves and removes, in order", {5}, [] (RollStore& s)
+         {
+             s.add (rollWithSeed (1));
+             s.add (rollWithSeed (2));
+             s.removeMatching (rollWithSeed (5));
+             s.add (rollWithSeed (3));
+             s.removeAt (0);
+         },
+         std::nullopt,
+         {2, 1}},
+        // Adding a roll that is there already and removing one that is gone change nothing.
+        {"changes that no longer apply", {5}, [] (RollStore& s)
+         {
+             s.add (rollWithSeed (7));
+             s.removeMatching (rollWithSeed (5));
+         },
+         std::vector<int>{7, 9},
+         {7, 9}},
+        {"the cap pushes out the oldest", seedRange (1, 512), [] (RollStore& s)
+         {
+              s.add (rollWithSeed (1000));
+              s.add (rollWithSeed (1001)); },
+         std::nullopt, []
+         { auto seeds = seedRange (1, 510); seeds.insert (seeds.begin(), { 1001, 1000 }); return seeds; }()},
+    };
+    const auto documentOf = [] (const std::vector<int>& seeds)
+    {
+        juce::String elements;
+        for (const int seed : seeds)
+            elements << rollElements (seed, 1);
+        return rollsDocument (elements);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        file.getParentDirectory().deleteRecursively();
+        writeRollsFile (documentOf (c.before));
+        closeLockedOut (c.edits);
+        EXPECT_EQ (besideTheFile ("rolls.xml.journal-*").size(), 1);
+        EXPECT_EQ (seedsInFile (file), c.before);
+        if (c.meanwhile.has_value())
+            writeRollsFile (documentOf (*c.meanwhile));
+
+        const RollStore next (file);
+        EXPECT_EQ (seedsOf (next.saved), c.expected);
+        EXPECT_EQ (seedsInFile (file), c.expected);
+        EXPECT_TRUE (besideTheFile ("rolls.xml.journal-*").isEmpty());
+    }
+}
+
+TEST_F (RollStoreTest, AnOpenStoreAppliesJournalsAtItsNextLockedWrite)
+{
+    writeRollsFile (rollsDocument (rollElements (5, 1)));
+    RollStore open (file);
+    int changes = 0;
+    open.onChange = [&changes]
+    { ++changes; };
+
+    closeLockedOut ([] (RollStore& s)
+                    { s.add (rollWithSeed (8)); });
+    ASSERT_EQ (besideTheFile ("rolls.xml.journal-*").size(), 1);
+
+    open.add (rollWithSeed (9));
+    EXPECT_EQ (seedsOf (open.saved), (std::vector<int>{9, 8, 5}));
+    EXPECT_EQ (seedsInFile (file), (std::vector<int>{9, 8, 5}));
+    EXPECT_EQ (changes, 1);
+    EXPECT_TRUE (besideTheFile ("rolls.xml.journal-*").isEmpty());
+}
+
+TEST_F (RollStoreTest, AFileOfALaterVersionLeavesJournalsAlone)
+{
+    writeRollsFile (rollsDocument (rollElements (5, 1)));
+    closeLockedOut ([] (RollStore& s)
+                    { s.add (rollWithSeed (8)); });
+    const auto journals = besideTheFile ("rolls.xml.journal-*");
+    ASSERT_EQ (journals.size(), 1);
+    const auto journalText = journals[0].loadFileAsString();
+
+    writeRollsFile (rollsDocument (rollElements (5, 1), "version=\"2\""));
+    const auto newer = file.loadFileAsString();
+    RollStore store (file);
+    store.add (rollWithSeed (9));
+
+    EXPECT_TRUE (store.readOnly);
+    EXPECT_EQ (file.loadFileAsString(), newer);
+    EXPECT_EQ (journals[0].loadFileAsString(), journalText);
+}
+
+#if ! JUCE_WINDOWS // pipes, device links and file modes are POSIX's
+namespace
+{
+    enum class Planted
+    {
+        text,
+        pipe,
+        deviceLink,
+        folder,
+        oversized
+    };
+
+    // Puts at `path` what a damaged disk, another program or a hostile user might leave there.
+    void plant (const juce::File& path, Planted kind, const juce::String& text = {})
+    {
+        switch (kind)
+        {
+            case Planted::text:
+                ASSERT_TRUE (path.replaceWithText (text));
+                break;
+            case Planted::pipe:
+                ASSERT_EQ (::mkfifo (path.getFullPathName().toRawUTF8(), 0600), 0);
+                break;
+            case Planted::deviceLink:
+                ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (path, false));
+                break;
+            case Planted::folder:
+                ASSERT_TRUE (path.getChildFile ("inside").create().wasOk());
+                break;
+            case Planted::oversized:
+            {
+                // Well-formed, so that only the size refuses it: a few megabytes of whitespace.
+                juce::FileOutputStream out (path);
+                ASSERT_TRUE (out.openedOk());
+                out << "<BlyxRolls version=\"1\"><Roll seed=\"5\"/>";
+                out << juce::String::repeatedString (" ", 5 * 1024 * 1024);
+                out << "</BlyxRolls>";
+                break;
+            }
+        }
+    }
+
+    // That `aside` is still what was planted: never emptied, deleted or followed.
+    void expectStillPlanted (const juce::File& aside, Planted kind, const juce::String& text = {})
+    {
+        struct stat info
+        {
+        };
+        ASSERT_EQ (::lstat (aside.getFullPathName().toRawUTF8(), &info), 0) << aside.getFileName();
+        switch (kind)
+        {
+            case Planted::text:
+                EXPECT_EQ (aside.loadFileAsString(), text);
+                break;
+            case Planted::pipe:
+                EXPECT_TRUE (S_ISFIFO (info.st_mode));
+                break;
+            case Planted::deviceLink:
+                EXPECT_TRUE (S_ISLNK (info.st_mode));
+                EXPECT_EQ (aside.getLinkedTarget().getFullPathName(), "/dev/zero");
+                break;
+            case Planted::folder:
+                EXPECT_TRUE (aside.getChildFile ("inside").existsAsFile());
+                break;
+            case Planted::oversized:
+                EXPECT_GT (info.st_size, 5 * 1024 * 1024);
+                break;
+        }
+    }
+
+    struct PlantedCase
+    {
+        const char* name;
+        Planted kind;
+    };
+    const PlantedCase plantedCases[] = {
+        {"a pipe", Planted::pipe},
+        {"a link to /dev/zero", Planted::deviceLink},
+        {"a folder", Planted::folder},
+        {"an oversized file", Planted::oversized},
+    };
+} // namespace
+
+TEST_F (RollStoreTest, ARollsFileThatIsNoPlainFileOrTooLargeIsSetAsideUnread)
+{
+    for (const auto& c : plantedCases)
+    {
+        SCOPED_TRACE (c.name);
+        file.getParentDirectory().deleteRecursively();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        plant (file, c.kind);
+
+        // Without the bound a pipe would keep this from returning, and /dev/zero fill memory.
+        RollStore store (file);
+        EXPECT_TRUE (store.saved.empty());
+        EXPECT_TRUE (store.fileWasUnreadable());
+        EXPECT_FALSE (store.readOnly);
+        expectStillPlanted (file, c.kind);
+
+        store.add (rollWithSeed (9));
+        EXPECT_EQ (seedsInFile (file), std::vector<int>{9});
+        EXPECT_FALSE (file.isSymbolicLink());
+        const auto aside = besideTheFile ("rolls.xml.unreadable-*");
+        ASSERT_EQ (aside.size(), 1);
+        expectStillPlanted (aside[0], c.kind);
+        EXPECT_FALSE (RollStore (file).fileWasUnreadable());
+    }
+}
+
+TEST_F (RollStoreTest, AJournalThatCannotBeReadIsSetAsideAndTheOthersApply)
+{
+    struct Case
+    {
+        const char* name;
+        Planted kind;
+        const char* text;
+    };
+    std::vector<Case> cases{
+        {"not XML", Planted::text, "\x01\x02 binary"},
+        {"cut short", Planted::text, "<BlyxRollsJournal version=\"1\"><Add seed=\"3\""},
+        {"other root", Planted::text, "<BlyxRolls version=\"1\"><Roll seed=\"3\"/></BlyxRolls>"},
+    };
+    for (const auto& planted : plantedCases)
+        if (planted.kind != Planted::folder) // a folder is never taken for a journal
+            cases.push_back ({planted.name, planted.kind, ""});
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        file.getParentDirectory().deleteRecursively();
+        writeRollsFile (rollsDocument (rollElements (5, 1)));
+        closeLockedOut ([] (RollStore& s)
+                        { s.add (rollWithSeed (8)); });
+        const auto bad = file.getSiblingFile ("rolls.xml.journal-0000000000000001-00000000000000aa-0000");
+        plant (bad, c.kind, c.text);
+
+        const RollStore next (file);
+        EXPECT_EQ (seedsOf (next.saved), (std::vector<int>{8, 5}));
+        EXPECT_EQ (seedsInFile (file), (std::vector<int>{8, 5}));
+        const auto aside = besideTheFile ("rolls.xml.journal-*.unreadable-*");
+        ASSERT_EQ (aside.size(), 1);
+        EXPECT_EQ (besideTheFile ("rolls.xml.journal-*"), aside); // the good journal is gone
+        expectStillPlanted (aside[0], c.kind, c.text);
+    }
+}
+#endif

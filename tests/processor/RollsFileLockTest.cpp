@@ -6,6 +6,10 @@
 
 #include <optional>
 
+#if ! JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
+
 using namespace blyx;
 
 namespace
@@ -93,3 +97,49 @@ TEST_F (RollsFileLockTest, FlushingNeedsAFile)
     EXPECT_TRUE (flushFileToDisk (written));
     EXPECT_FALSE (flushFileToDisk (folder.getChildFile ("missing.xml")));
 }
+
+#if ! JUCE_WINDOWS // file modes and links are POSIX's
+TEST_F (RollsFileLockTest, APrivateFileIsWholeAndOnlyTheUsersOrNotThereAtAll)
+{
+    const juce::String text ("<BlyxRollsJournal version=\"1\"/>");
+    const auto temporary = folder.getChildFile ("journal.tmp");
+    const auto target = folder.getChildFile ("journal");
+
+    // Even a umask that lets everyone read what is created leaves it to this user alone.
+    const auto previousMask = ::umask (0);
+    const bool written = writePrivateFileAtomically (temporary, target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    ::umask (previousMask);
+    ASSERT_TRUE (written);
+    EXPECT_EQ (target.loadFileAsString(), text);
+    EXPECT_FALSE (temporary.exists());
+    struct stat info
+    {
+    };
+    ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600u);
+
+    struct Case
+    {
+        const char* name;
+        juce::File temporary;
+        juce::File target;
+    };
+    const auto planted = folder.getChildFile ("planted");
+    ASSERT_TRUE (planted.replaceWithText ("someone else's"));
+    ASSERT_TRUE (planted.createSymbolicLink (folder.getChildFile ("link.tmp"), false));
+    const Case failures[] = {
+        {"a link where the temporary goes", folder.getChildFile ("link.tmp"), folder.getChildFile ("other")},
+        {"no folder for the temporary", folder.getChildFile ("missing").getChildFile ("a.tmp"), folder.getChildFile ("other")},
+        {"no folder for the target", folder.getChildFile ("b.tmp"), folder.getChildFile ("missing").getChildFile ("other")},
+    };
+    for (const auto& c : failures)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_FALSE (writePrivateFileAtomically (c.temporary, c.target, text.toRawUTF8(), text.getNumBytesAsUTF8()));
+        EXPECT_FALSE (c.target.exists());
+    }
+    EXPECT_EQ (planted.loadFileAsString(), "someone else's");
+    EXPECT_TRUE (folder.getChildFile ("link.tmp").isSymbolicLink());
+    EXPECT_FALSE (folder.getChildFile ("b.tmp").exists());
+}
+#endif
