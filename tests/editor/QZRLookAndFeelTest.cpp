@@ -15,22 +15,15 @@ namespace
 
     constexpr juce::uint32 accent = 0xffdc9636;
 
-    // Every test leaves the process-wide theme flag as it found it.
     class QZRLookAndFeelTest : public ::testing::Test
     {
     protected:
-        void TearDown() override
-        {
-            QZRLookAndFeel::darkMode = savedTheme;
-        }
-
         void setTheme (bool dark)
         {
-            QZRLookAndFeel::darkMode = dark;
+            laf.setDarkMode (dark);
             laf.applyPalette();
         }
 
-        const bool savedTheme = QZRLookAndFeel::darkMode;
         QZRLookAndFeel laf;
     };
 
@@ -87,7 +80,7 @@ namespace
         }
 
         // The flag alone changes nothing until the palette is applied again.
-        QZRLookAndFeel::darkMode = false;
+        laf.setDarkMode (false);
         EXPECT_EQ (laf.findColour (juce::Label::textColourId).getARGB(), 0xffb4ae9fu);
         laf.applyPalette();
         EXPECT_EQ (laf.findColour (juce::Label::textColourId).getARGB(), 0xff656054u);
