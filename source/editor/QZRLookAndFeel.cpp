@@ -11,7 +11,10 @@ namespace qzr
     namespace
     {
         // The tooltip's text keeps JUCE's own face and size; only its width is ours.
-        const juce::Font tooltipFont{13.0f, juce::Font::bold};
+        juce::Font tooltipFont()
+        {
+            return {13.0f, juce::Font::bold};
+        }
         constexpr int tooltipHorizontalMargins = 14;
         constexpr int tooltipVerticalMargins = 6;
 
@@ -223,16 +226,16 @@ namespace qzr
                                                      juce::PathStrokeType::rounded));
     }
 
-    juce::TextLayout QZRLookAndFeel::layoutTooltip (const juce::String& text, juce::Colour colour, float maxTextWidth)
+    juce::TextLayout QZRLookAndFeel::layoutTooltip (const juce::String& text, juce::Colour colour, int tooltipWidth)
     {
         juce::AttributedString tip;
         tip.setJustification (juce::Justification::centred);
-        tip.append (text, tooltipFont, colour);
+        tip.append (text, tooltipFont(), colour);
 
         // Not balanced: balancing narrows a wrapped text until its lines are alike, which broke
         // a short line's last words onto a line of their own.
         juce::TextLayout layout;
-        layout.createLayout (tip, juce::jmax (maxTextWidth, 1.0f));
+        layout.createLayout (tip, (float) juce::jmax (tooltipWidth - tooltipHorizontalMargins, 1));
         return layout;
     }
 
@@ -240,8 +243,8 @@ namespace qzr
                                                            juce::Rectangle<int> parentArea)
     {
         // Never wider than the window it shows in, which would clip its lines instead of wrapping them.
-        const float maxTextWidth = juce::jmin (maxTooltipTextWidth, (float) (parentArea.getWidth() - tooltipHorizontalMargins));
-        const auto layout = layoutTooltip (tipText, juce::Colours::black, maxTextWidth);
+        const int maxWidth = juce::jmin (maxTooltipTextWidth + tooltipHorizontalMargins, parentArea.getWidth());
+        const auto layout = layoutTooltip (tipText, juce::Colours::black, maxWidth);
         const int w = (int) std::ceil (layout.getWidth()) + tooltipHorizontalMargins;
         const int h = (int) std::ceil (layout.getHeight()) + tooltipVerticalMargins;
 
@@ -261,7 +264,7 @@ namespace qzr
         g.drawRoundedRectangle (bounds.reduced (0.5f), cornerSize, 1.0f);
 
         // Laid out at the width the bounds were made for, so the lines break where they were measured.
-        layoutTooltip (text, findColour (juce::TooltipWindow::textColourId), (float) (width - tooltipHorizontalMargins)).draw (g, bounds);
+        layoutTooltip (text, findColour (juce::TooltipWindow::textColourId), width).draw (g, bounds);
     }
 
     juce::AlertWindow* QZRLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message, const juce::String& button1,

@@ -29,9 +29,11 @@ namespace qzr
         // Sets the colour ids from the current theme; run again after `setDarkMode`.
         void applyPalette();
 
-        // A tooltip is as wide as its longest line, so that no line breaks before this width.
-        static constexpr float maxTooltipTextWidth = 560.0f;
-        static juce::TextLayout layoutTooltip (const juce::String& text, juce::Colour colour, float maxTextWidth);
+        // A tooltip is as wide as its longest line, so that no line breaks before the text is
+        // this wide, nor is the tooltip wider than the window it shows in.
+        static constexpr int maxTooltipTextWidth = 560;
+        // The text of a tooltip that many pixels wide, laid out as `drawTooltip` draws it.
+        static juce::TextLayout layoutTooltip (const juce::String& text, juce::Colour colour, int tooltipWidth);
 
         void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                    bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
