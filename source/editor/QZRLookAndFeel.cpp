@@ -22,7 +22,7 @@ namespace qzr
         constexpr juce::uint32 alertButtonText = 0xff1d1408;
         // The room LookAndFeel_V4 adds round an alert box, and where that moves its buttons.
         constexpr int alertBoxPadding = 50;
-        const juce::Point<int> alertButtonShift{25, 40};
+        constexpr juce::Point<int> alertButtonShift{25, 40};
     } // namespace
 
     QZRLookAndFeel::QZRLookAndFeel()
