@@ -280,6 +280,8 @@ namespace blyx
 
         // An open menu draws through our look-and-feel and calls back into a selector.
         juce::PopupMenu::dismissAllActiveMenus();
+        // So does the alert, which is also centred on this window.
+        delete noNotesAlert.getComponent();
         setLookAndFeel (nullptr);
     }
 
@@ -332,7 +334,7 @@ namespace blyx
 
     void BlyxAudioProcessorEditor::paint (juce::Graphics& g)
     {
-        g.fillAll (juce::Colour (palette::windowBackground (qzr::QZRLookAndFeel::darkMode)));
+        g.fillAll (juce::Colour (palette::windowBackground (editorLookAndFeel.isDarkMode())));
     }
 
     void BlyxAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
@@ -431,7 +433,18 @@ namespace blyx
             return;
         }
 
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "BLYX", noNotesMessage);
+        // A second failed drop brings the same message forward rather than stacking another.
+        if (noNotesAlert != nullptr)
+        {
+            noNotesAlert->toFront (true);
+            return;
+        }
+
+        // Made by this window's look-and-feel, so that it looks like the window in either theme.
+        // It shows without blocking, as a plug-in runs no modal loop, and deletes itself when dismissed.
+        auto* alert = getLookAndFeel().createAlertWindow ("BLYX", noNotesMessage, "OK", {}, {}, juce::MessageBoxIconType::InfoIcon, 1, this);
+        noNotesAlert = alert;
+        alert->enterModalState (true, nullptr, true);
     }
 
     //==============================================================================
@@ -769,7 +782,7 @@ namespace blyx
     void BlyxAudioProcessorEditor::applyTheme (bool dark)
     {
         audioProcessor.darkTheme = dark;
-        qzr::QZRLookAndFeel::darkMode = dark;
+        editorLookAndFeel.setDarkMode (dark);
         editorLookAndFeel.applyPalette();
 
         const auto muted = colours::mutedText (dark);

@@ -147,6 +147,8 @@ namespace blyx
 
         BlyxAudioProcessor& audioProcessor;
         qzr::QZRLookAndFeel editorLookAndFeel;
+        // The no-notes alert while it shows; it draws through `editorLookAndFeel`, so it goes first.
+        juce::Component::SafePointer<juce::Component> noNotesAlert;
         Content content{*this};
         PianoRoll pianoRoll;
         juce::TextButton newSeedButton{"BLYX", "BLYX"};

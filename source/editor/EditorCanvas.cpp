@@ -17,9 +17,9 @@ namespace blyx
         constexpr CanvasPalette darkCanvas{0xff1d1c1b, 0xff31302f, 0xff1a1918, 0xffefe9dc, 0xff2a2826, 0xffb4ae9f, 0xff413f3d};
         constexpr CanvasPalette lightCanvas{0xffcac7c0, 0xffceccc5, 0xffb7b4ae, 0xff211f1a, 0xffaba691, 0xff656054, 0xff8e897f};
 
-        const CanvasPalette& canvasPalette()
+        const CanvasPalette& canvasPalette (bool dark)
         {
-            return qzr::QZRLookAndFeel::darkMode ? darkCanvas : lightCanvas;
+            return dark ? darkCanvas : lightCanvas;
         }
 
         constexpr juce::uint32 accent = palette::accent;
@@ -163,7 +163,7 @@ namespace blyx
 
     void BlyxAudioProcessorEditor::paintBackground (juce::Graphics& g, int W, int H) const
     {
-        const auto& palette = canvasPalette();
+        const auto& palette = canvasPalette (editorLookAndFeel.isDarkMode());
         juce::ColourGradient background (juce::Colour (palette.gradientTop), 0.0f, 0.0f, juce::Colour (palette.gradientBottom), 0.0f, (float) H, false);
         background.addColour (0.45, juce::Colour (palette.base));
         g.setGradientFill (background);
@@ -179,7 +179,7 @@ namespace blyx
 
     void BlyxAudioProcessorEditor::paintContent (juce::Graphics& g)
     {
-        const auto& palette = canvasPalette();
+        const auto& palette = canvasPalette (editorLookAndFeel.isDarkMode());
         const int W = content.getWidth();
         const int H = content.getHeight();
         const int b = juce::jmax (W - 2 * margin, 0);
@@ -189,10 +189,10 @@ namespace blyx
             const float deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
             const int layerWidth = juce::jmax (1, juce::roundToInt ((float) W * deviceScale));
             const int layerHeight = juce::jmax (1, juce::roundToInt ((float) H * deviceScale));
-            if (! backgroundLayer.isValid() || backgroundLayer.getWidth() != layerWidth || backgroundLayer.getHeight() != layerHeight || backgroundLayerDark != qzr::QZRLookAndFeel::darkMode)
+            if (! backgroundLayer.isValid() || backgroundLayer.getWidth() != layerWidth || backgroundLayer.getHeight() != layerHeight || backgroundLayerDark != editorLookAndFeel.isDarkMode())
             {
                 backgroundLayer = juce::Image (juce::Image::RGB, layerWidth, layerHeight, false, juce::SoftwareImageType());
-                backgroundLayerDark = qzr::QZRLookAndFeel::darkMode;
+                backgroundLayerDark = editorLookAndFeel.isDarkMode();
                 juce::Graphics layer (backgroundLayer);
                 layer.addTransform (juce::AffineTransform::scale ((float) layerWidth / (float) juce::jmax (W, 1), (float) layerHeight / (float) juce::jmax (H, 1)));
                 paintBackground (layer, W, H);
@@ -289,7 +289,7 @@ namespace blyx
         if (sourceBarArea.getWidth() <= 0 || sourceBarArea.getHeight() <= 0 || ! shownView.sourceInUse)
             return;
 
-        const auto& palette = canvasPalette();
+        const auto& palette = canvasPalette (editorLookAndFeel.isDarkMode());
         auto area = sourceNameArea;
 
         g.setColour (juce::Colour (accent));

@@ -31,7 +31,7 @@ namespace blyx
 
     void GearButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
     {
-        const bool dark = qzr::QZRLookAndFeel::darkMode;
+        const bool dark = qzr::QZRLookAndFeel::isDarkMode (*this);
         const auto colour = (shouldDrawButtonAsHighlighted || shouldDrawButtonAsDown) ? Colours::hot
                                                                                       : (dark ? Colours::idleDark : Colours::idleLight);
 

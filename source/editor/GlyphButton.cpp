@@ -110,7 +110,7 @@ namespace blyx
         const bool hot = isEnabled() && (shouldDrawButtonAsHighlighted || shouldDrawButtonAsDown);
 
         auto base = hot ? Colours::accent
-                        : (emphasised ? (qzr::QZRLookAndFeel::darkMode ? Colours::emphasisedDark : Colours::emphasisedLight)
+                        : (emphasised ? (qzr::QZRLookAndFeel::isDarkMode (*this) ? Colours::emphasisedDark : Colours::emphasisedLight)
                                       : Colours::idle);
         if (! isEnabled())
             base = base.withAlpha (disabledAlpha);

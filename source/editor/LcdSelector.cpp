@@ -149,7 +149,7 @@ namespace blyx
 
         if (layoutStyle != 1)
         {
-            g.setColour (qzr::QZRLookAndFeel::darkMode ? Palette::captionDark : Palette::captionLight);
+            g.setColour (qzr::QZRLookAndFeel::isDarkMode (*this) ? Palette::captionDark : Palette::captionLight);
             g.setFont (qzr::Fonts::semiBold (13.0f));
             g.drawText (caption, juce::Rectangle<int> (0, 0, w, juce::jmin (h, 17)), juce::Justification::centred, true);
         }

@@ -25,4 +25,9 @@ namespace blyx::palette
     {
         return dark ? 0xffb4ae9fu : 0xff656054u;
     }
+    // The strongest text on the window's background, as the canvas draws its logo.
+    constexpr juce::uint32 inkText (bool dark)
+    {
+        return dark ? 0xffefe9dcu : 0xff211f1au;
+    }
 } // namespace blyx::palette

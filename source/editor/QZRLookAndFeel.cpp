@@ -8,7 +8,22 @@
 
 namespace qzr
 {
-    bool QZRLookAndFeel::darkMode = false;
+    namespace
+    {
+        // The tooltip's text keeps JUCE's own face and size; only its width is ours.
+        juce::Font tooltipFont()
+        {
+            return {13.0f, juce::Font::bold};
+        }
+        constexpr int tooltipHorizontalMargins = 14;
+        constexpr int tooltipVerticalMargins = 6;
+
+        // The alert's button reads as the window's one call to action, like the new-seed button.
+        constexpr juce::uint32 alertButtonText = 0xff1d1408;
+        // The room LookAndFeel_V4 adds round an alert box, and where that moves its buttons.
+        constexpr int alertBoxPadding = 50;
+        constexpr juce::Point<int> alertButtonShift{25, 40};
+    } // namespace
 
     QZRLookAndFeel::QZRLookAndFeel()
         : typefaceCache (Fonts::TypefaceCache::instance())
@@ -19,6 +34,12 @@ namespace qzr
     QZRLookAndFeel::~QZRLookAndFeel()
     {
         typefaceCache.reset();
+    }
+
+    bool QZRLookAndFeel::isDarkMode (const juce::Component& component)
+    {
+        const auto* ours = dynamic_cast<const QZRLookAndFeel*> (&component.getLookAndFeel());
+        return ours != nullptr && ours->isDarkMode();
     }
 
     void QZRLookAndFeel::applyPalette()
@@ -41,6 +62,9 @@ namespace qzr
         setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
         setColour (juce::Slider::thumbColourId, juce::Colour (0xffdc9636));
         setColour (juce::Label::textColourId, valueText);
+        setColour (juce::AlertWindow::backgroundColourId, juce::Colour (blyx::palette::windowBackground (darkMode)));
+        setColour (juce::AlertWindow::textColourId, juce::Colour (blyx::palette::inkText (darkMode)));
+        setColour (juce::AlertWindow::outlineColourId, juce::Colour (blyx::palette::accent));
     }
 
     void QZRLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
@@ -200,5 +224,141 @@ namespace qzr
         g.setColour (juce::Colour (0xffdc9636));
         g.strokePath (pointer, juce::PathStrokeType (juce::jmax (0.1f * radius, 2.4f), juce::PathStrokeType::curved,
                                                      juce::PathStrokeType::rounded));
+    }
+
+    juce::TextLayout QZRLookAndFeel::layoutTooltip (const juce::String& text, juce::Colour colour, int tooltipWidth)
+    {
+        juce::AttributedString tip;
+        tip.setJustification (juce::Justification::centred);
+        tip.append (text, tooltipFont(), colour);
+
+        // Not balanced: balancing narrows a wrapped text until its lines are alike, which broke
+        // a short line's last words onto a line of their own.
+        juce::TextLayout layout;
+        layout.createLayout (tip, (float) juce::jmax (tooltipWidth - tooltipHorizontalMargins, 1));
+        return layout;
+    }
+
+    juce::Rectangle<int> QZRLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                           juce::Rectangle<int> parentArea)
+    {
+        // Never wider than the window it shows in, which would clip its lines instead of wrapping them.
+        const int maxWidth = juce::jmin (maxTooltipTextWidth + tooltipHorizontalMargins, parentArea.getWidth());
+        const auto layout = layoutTooltip (tipText, juce::Colours::black, maxWidth);
+        const int w = (int) std::ceil (layout.getWidth()) + tooltipHorizontalMargins;
+        const int h = (int) std::ceil (layout.getHeight()) + tooltipVerticalMargins;
+
+        return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() - w / 2 ? screenPos.x - (w + 12) : screenPos.x + 24,
+                                     screenPos.y > parentArea.getCentreY() - h / 2 ? screenPos.y - (h + 6) : screenPos.y + 6, w, h)
+            .constrainedWithin (parentArea);
+    }
+
+    void QZRLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+    {
+        const juce::Rectangle<float> bounds{(float) width, (float) height};
+        constexpr float cornerSize = 5.0f;
+
+        g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
+        g.fillRoundedRectangle (bounds, cornerSize);
+        g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+        g.drawRoundedRectangle (bounds.reduced (0.5f), cornerSize, 1.0f);
+
+        // Laid out at the width the bounds were made for, so the lines break where they were measured.
+        layoutTooltip (text, findColour (juce::TooltipWindow::textColourId), width).draw (g, bounds);
+    }
+
+    juce::AlertWindow* QZRLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message, const juce::String& button1,
+                                                          const juce::String& button2, const juce::String& button3,
+                                                          juce::MessageBoxIconType iconType, int numButtons,
+                                                          juce::Component* associatedComponent)
+    {
+        // An alert is a window of its own, so it would draw through JUCE's default look unless
+        // it is given this one; it then lays itself out again with these fonts.
+        auto* alert = LookAndFeel_V2::createAlertWindow (title, message, button1, button2, button3, iconType, numButtons, associatedComponent);
+        alert->setLookAndFeel (this);
+
+        for (auto* child : alert->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            {
+                button->setColour (juce::TextButton::buttonColourId, juce::Colour (blyx::palette::accent));
+                button->setColour (juce::TextButton::textColourOffId, juce::Colour (alertButtonText));
+                button->changeWidthToFitText (getAlertWindowButtonHeight());
+            }
+        alert->sendLookAndFeelChange();
+
+        alert->setBounds (alert->getBounds().withSizeKeepingCentre (alert->getWidth() + alertBoxPadding, alert->getHeight() + alertBoxPadding));
+        for (auto* child : alert->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                button->setBounds (button->getBounds() + alertButtonShift);
+        return alert;
+    }
+
+    void QZRLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                                       juce::TextLayout& textLayout)
+    {
+        // LookAndFeel_V4's geometry, in the window's colours and with the accent for the icon.
+        constexpr float cornerSize = 4.0f;
+        g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+        g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
+
+        const auto bounds = alert.getLocalBounds().reduced (1);
+        g.reduceClipRegion (bounds);
+        g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+        g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
+
+        constexpr int iconWidth = 80;
+        int iconSpaceUsed = 0;
+        if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+        {
+            int iconSize = juce::jmin (iconWidth + 50, bounds.getHeight() + 20);
+            if (alert.containsAnyExtraComponents() || alert.getNumButtons() > 2)
+                iconSize = juce::jmin (iconSize, textArea.getHeight() + 50);
+            const juce::Rectangle<float> iconArea{(float) (iconSize / -10), (float) (iconSize / -10), (float) iconSize, (float) iconSize};
+
+            juce::Path icon;
+            juce::juce_wchar character = '?';
+            if (alert.getAlertType() == juce::MessageBoxIconType::WarningIcon)
+            {
+                character = '!';
+                icon.addTriangle (iconArea.getCentreX(), iconArea.getY(), iconArea.getRight(), iconArea.getBottom(), iconArea.getX(),
+                                  iconArea.getBottom());
+                icon = icon.createPathWithRoundedCorners (5.0f);
+            }
+            else
+            {
+                if (alert.getAlertType() == juce::MessageBoxIconType::InfoIcon)
+                    character = 'i';
+                icon.addEllipse (iconArea);
+            }
+
+            // The letter is cut out of the shape.
+            juce::GlyphArrangement letter;
+            letter.addFittedText (Fonts::bold (iconArea.getHeight() * 0.7f), juce::String::charToString (character), iconArea.getX(),
+                                  iconArea.getY(), iconArea.getWidth(), iconArea.getHeight(), juce::Justification::centred, 1);
+            letter.createPath (icon);
+            icon.setUsingNonZeroWinding (false);
+            g.setColour (juce::Colour (blyx::palette::accent).withAlpha (0.5f));
+            g.fillPath (icon);
+            iconSpaceUsed = iconWidth;
+        }
+
+        const juce::Rectangle<int> textBounds{bounds.getX() + iconSpaceUsed, 30, bounds.getWidth(),
+                                              bounds.getHeight() - getAlertWindowButtonHeight() - 20};
+        textLayout.draw (g, textBounds.toFloat());
+    }
+
+    juce::Font QZRLookAndFeel::getAlertWindowTitleFont()
+    {
+        return Fonts::bold (18.0f);
+    }
+
+    juce::Font QZRLookAndFeel::getAlertWindowMessageFont()
+    {
+        return Fonts::regular (16.0f);
+    }
+
+    juce::Font QZRLookAndFeel::getAlertWindowFont()
+    {
+        return Fonts::regular (14.0f);
     }
 } // namespace qzr

@@ -346,6 +346,141 @@ namespace
         }
     }
 
+    // The most opaque pixel of an area, which holds a text's colour when it is drawn over nothing.
+    juce::Colour mostOpaqueIn (const juce::Image& image, Rect area)
+    {
+        juce::Colour best (0x00000000);
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > best.getAlpha())
+                    best = image.getPixelAt (x, y);
+        return best;
+    }
+
+    // What reads the theme of its window as it paints: the canvas, a selector's caption and the
+    // gear, whose hub shows the window's background.
+    void expectTheme (blyx::BlyxAudioProcessorEditor& e, const ThemeColours& theme)
+    {
+        SCOPED_TRACE (theme.dark ? "expected dark" : "expected light");
+        const auto canvas = snapshot (e);
+        expectPixels (canvas, {{5, 302, theme.base}, {0, 300, theme.frame}, {30, 108, theme.separator}}, 3);
+        EXPECT_GT (pixelsNear (canvas, {20, 8, 400, 72}, theme.ink, 10), 200) << "logo";
+
+        auto& selector = *EditorProbe::selectors (e).front();
+        const auto caption = mostOpaqueIn (snapshot (selector), {0, 0, selector.getWidth(), 17});
+        EXPECT_GT (caption.getAlpha(), 0xa0);
+        EXPECT_TRUE (colourNear (caption.withAlpha ((juce::uint8) 0xff), juce::Colour (theme.credit), 8)) << "selector caption";
+
+        auto& gear = EditorProbe::gearButton (e);
+        EXPECT_TRUE (colourNear (snapshot (gear).getPixelAt (gear.getWidth() / 2, gear.getHeight() / 2), juce::Colour (theme.base), 3)) << "gear hub";
+    }
+
+    // Two instances of one process, as in a DAW: nothing one window does reaches the other.
+    TEST_F (EditorTest, TwoWindowsEachKeepTheirOwnTheme)
+    {
+        const auto& dark = themes[0];
+        const auto& light = themes[1];
+
+        processor->darkTheme = true;
+        auto& first = openEditor();
+        EditorProbe::dropGrain (first);
+        expectTheme (first, dark);
+
+        auto secondProcessor = std::make_unique<blyx::BlyxAudioProcessor>();
+        secondProcessor->setSyncToHost (false);
+        ASSERT_FALSE (secondProcessor->darkTheme.load());
+        auto second = std::make_unique<blyx::BlyxAudioProcessorEditor> (*secondProcessor);
+        EditorProbe::dropGrain (*second);
+
+        struct Step
+        {
+            const char* name;
+            std::function<void()> action;
+            const ThemeColours& first;
+            const ThemeColours& second;
+        };
+        const Step steps[] = {
+            {"the light window opens", [] {}, dark, light},
+            {"it turns dark", [&]
+             { EditorProbe::settingsPanel (*second).onThemeChanged (true); },
+             dark, dark},
+            {"the first turns light", [&]
+             { EditorProbe::settingsPanel (first).onThemeChanged (false); },
+             light, dark},
+            {"the second turns light and dark again", [&]
+             {
+                 EditorProbe::settingsPanel (*second).onThemeChanged (false);
+                 EditorProbe::settingsPanel (*second).onThemeChanged (true);
+             },
+             light, dark},
+        };
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (step.name);
+            step.action();
+            expectTheme (first, step.first);
+            expectTheme (*second, step.second);
+            EXPECT_EQ (processor->darkTheme.load(), step.first.dark);
+            EXPECT_EQ (secondProcessor->darkTheme.load(), step.second.dark);
+        }
+
+        second.reset();
+        secondProcessor.reset();
+        SCOPED_TRACE ("the dark window closed");
+        expectTheme (first, light);
+
+        // A window opened later starts from its own instance's choice, not from the last one made.
+        auto third = std::make_unique<blyx::BlyxAudioProcessor>();
+        third->darkTheme = true;
+        auto thirdEditor = std::make_unique<blyx::BlyxAudioProcessorEditor> (*third);
+        EditorProbe::dropGrain (*thirdEditor);
+        expectTheme (*thirdEditor, dark);
+        expectTheme (first, light);
+        thirdEditor.reset();
+    }
+
+    void collectTooltips (juce::Component& component, juce::StringArray& tips)
+    {
+        if (auto* client = dynamic_cast<juce::TooltipClient*> (&component))
+            if (client->getTooltip().isNotEmpty())
+                tips.addIfNotAlreadyThere (client->getTooltip());
+        for (auto* child : component.getChildren())
+            collectTooltips (*child, tips);
+    }
+
+    // Every tooltip of the window, at the smallest panel scale, breaks only where its text does.
+    TEST_F (EditorTest, TooltipsBreakOnlyWhereTheirTextDoes)
+    {
+        auto& e = openEditor();
+        e.setPanelScale (0.75f);
+        juce::StringArray tips;
+        collectTooltips (e, tips);
+        const auto newSeedTip = EditorProbe::newSeedButton (e).getTooltip();
+        ASSERT_TRUE (newSeedTip.contains ("seed:\n"));
+        ASSERT_TRUE (tips.contains (newSeedTip));
+        ASSERT_GE (tips.size(), 15);
+
+        for (const auto& tip : tips)
+        {
+            SCOPED_TRACE (tip.replace ("\n", " / "));
+            for (const auto at : {juce::Point<int> (20, 20), juce::Point<int> (550, 480)})
+            {
+                const auto bounds = e.getLookAndFeel().getTooltipBounds (tip, at, e.getLocalBounds());
+                EXPECT_TRUE (e.getLocalBounds().contains (bounds));
+
+                const auto layout = qzr::QZRLookAndFeel::layoutTooltip (tip, juce::Colours::black, bounds.getWidth());
+                const auto lines = juce::StringArray::fromLines (tip);
+                ASSERT_EQ (layout.getNumLines(), lines.size());
+                int start = 0;
+                for (int i = 0; i < lines.size(); ++i)
+                {
+                    EXPECT_EQ (layout.getLine (i).stringRange.getStart(), start) << "line " << i;
+                    start += lines[i].length() + 1;
+                }
+            }
+        }
+    }
+
     TEST_F (EditorTest, GrainIsDrawnFaintlyOverTheGradient)
     {
         auto& e = openEditor();

@@ -10,16 +10,7 @@ namespace
 {
     using namespace blyx;
 
-    struct ThemeScope
-    {
-        explicit ThemeScope (bool dark)
-            : saved (qzr::QZRLookAndFeel::darkMode)
-        {
-            qzr::QZRLookAndFeel::darkMode = dark;
-        }
-        ~ThemeScope() { qzr::QZRLookAndFeel::darkMode = saved; }
-        bool saved;
-    };
+    using test::ThemeScope;
 
     enum class State
     {
@@ -109,9 +100,10 @@ namespace
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.name);
-            const ThemeScope theme (c.dark);
             juce::Component parent;
             GlyphButton button (GlyphButton::previousRoll);
+            // The button finds the theme through its parent, as in the window.
+            const ThemeScope theme (c.dark, parent);
             parent.addAndMakeVisible (button);
             parent.setBounds (0, 0, 24, 18);
             button.setBounds (0, 0, 24, 18);
@@ -154,8 +146,8 @@ namespace
             for (const auto& look : looks)
             {
                 SCOPED_TRACE ("glyph " + juce::String (c.glyph) + " state " + juce::String ((int) look.state) + (look.dark ? " dark" : " light"));
-                const ThemeScope theme (look.dark);
                 GlyphButton button (c.glyph);
+                const ThemeScope theme (look.dark, button);
                 button.setBounds (0, 0, c.w, c.h);
                 button.setActive (true);
                 button.setEnabled (look.enabled);
@@ -239,7 +231,7 @@ namespace
         for (bool dark : {true, false})
         {
             SCOPED_TRACE (dark ? "dark" : "light");
-            const ThemeScope theme (dark);
+            const ThemeScope theme (dark, button);
             const auto image = test::snapshot (button);
             const auto colour = juce::Colour (dark ? 0xffb4ae9f : 0xff656054);
             expectInk (image, 10, 10, colour);
@@ -272,8 +264,8 @@ namespace
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.name);
-            const ThemeScope theme (c.dark);
             GearButton gear;
+            const ThemeScope theme (c.dark, gear);
             gear.setBounds (0, 0, 34, 34);
             gear.setEnabled (c.enabled);
             setState (gear, c.state);

@@ -126,7 +126,6 @@ namespace
             juce::PopupMenu::dismissAllActiveMenus();
             pumpMessagesFor (20);
             host.setLookAndFeel (nullptr);
-            qzr::QZRLookAndFeel::darkMode = savedTheme;
         }
 
         std::unique_ptr<LcdSelector> makeSelector (const juce::String& id, int style, int width = 224, int height = 52)
@@ -142,7 +141,6 @@ namespace
             return *dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (id));
         }
 
-        const bool savedTheme = qzr::QZRLookAndFeel::darkMode;
         blyx::BlyxAudioProcessor processor;
         MenuInHostLookAndFeel laf;
         juce::Component host;
@@ -442,7 +440,7 @@ namespace
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.dark ? "dark" : "light");
-            qzr::QZRLookAndFeel::darkMode = c.dark;
+            laf.setDarkMode (c.dark);
             const auto image = snapshot (*selector);
 
             // Drawn over nothing, the caption's most opaque pixel holds its colour.
@@ -480,7 +478,7 @@ namespace
         for (const auto& c : cases)
         {
             SCOPED_TRACE (juce::String (c.enabled ? "enabled" : "disabled") + (c.dark ? " dark" : " light"));
-            qzr::QZRLookAndFeel::darkMode = c.dark;
+            laf.setDarkMode (c.dark);
             selector->setEnabled (c.enabled);
             const auto image = snapshot (*selector);
 

@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/MidiExport.h"
+#include "editor/Palette.h"
 #include "generator/MidiAnalysis.h"
 
 #include <atomic>
@@ -235,6 +236,73 @@ namespace
             }
             editor.reset();
             processor->clearSource();
+        }
+    }
+
+    int alertsShowing()
+    {
+        int n = 0;
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            n += dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)) != nullptr ? 1 : 0;
+        return n;
+    }
+
+    TEST_F (EditorTest, NoNotesAlertDrawsInTheWindowsThemeAndClosesWithIt)
+    {
+        const auto file = scratch.getChildFile ("controllers.mid");
+        ASSERT_TRUE (writeMidi (controllerFile(), file));
+        constexpr juce::uint32 accent = 0xffdc9636;
+
+        for (const bool dark : {false, true})
+        {
+            SCOPED_TRACE (dark ? "dark" : "light");
+            processor->darkTheme = dark;
+            auto& e = openEditor();
+            e.filesDropped ({file.getFullPathName()}, 0, 0);
+
+            auto* alert = showingAlert();
+            ASSERT_NE (alert, nullptr);
+            EXPECT_TRUE (alert->isCurrentlyModal());
+            EXPECT_EQ (&alert->getLookAndFeel(), &e.getLookAndFeel());
+
+            const juce::Colour background (blyx::palette::windowBackground (dark));
+            const juce::Colour ink (blyx::palette::inkText (dark));
+            EXPECT_EQ (alert->findColour (juce::AlertWindow::backgroundColourId), background);
+            EXPECT_EQ (alert->findColour (juce::AlertWindow::textColourId), ink);
+
+            const auto image = snapshot (*alert);
+            const int w = image.getWidth();
+            const int h = image.getHeight();
+            EXPECT_TRUE (colourNear (image.getPixelAt (w - 4, h / 2), background, 2)) << "background";
+            EXPECT_TRUE (colourNear (image.getPixelAt (0, h / 2).withAlpha ((juce::uint8) 0xff), juce::Colour (accent), 8)) << "outline";
+            // The icon's disc, left of its letter, in the accent at half strength.
+            EXPECT_TRUE (colourNear (image.getPixelAt (20, 52), background.overlaidWith (juce::Colour (accent).withAlpha (0.5f)), 3)) << "icon";
+            int inked = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 80; x < w; ++x)
+                    inked += colourNear (image.getPixelAt (x, y), ink, 16) ? 1 : 0;
+            EXPECT_GT (inked, 50) << "title and message";
+
+            int buttons = 0;
+            for (auto* child : alert->getChildren())
+                if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                {
+                    ++buttons;
+                    EXPECT_EQ (button->getButtonText(), "OK");
+                    EXPECT_EQ (button->findColour (juce::TextButton::buttonColourId), juce::Colour (accent));
+                    EXPECT_TRUE (alert->getLocalBounds().contains (button->getBounds()));
+                }
+            EXPECT_EQ (buttons, 1);
+
+            // The same failure again shows the one message, not a second box over it.
+            e.filesDropped ({file.getFullPathName()}, 0, 0);
+            EXPECT_EQ (alertsShowing(), 1);
+
+            // The alert draws through the window's look-and-feel: it must not outlive it.
+            editor.reset();
+            EXPECT_EQ (showingAlert(), nullptr);
+            pumpMessagesFor (20);
+            EXPECT_EQ (alertsShowing(), 0);
         }
     }
 

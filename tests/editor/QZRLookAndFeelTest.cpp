@@ -15,22 +15,15 @@ namespace
 
     constexpr juce::uint32 accent = 0xffdc9636;
 
-    // Every test leaves the process-wide theme flag as it found it.
     class QZRLookAndFeelTest : public ::testing::Test
     {
     protected:
-        void TearDown() override
-        {
-            QZRLookAndFeel::darkMode = savedTheme;
-        }
-
         void setTheme (bool dark)
         {
-            QZRLookAndFeel::darkMode = dark;
+            laf.setDarkMode (dark);
             laf.applyPalette();
         }
 
-        const bool savedTheme = QZRLookAndFeel::darkMode;
         QZRLookAndFeel laf;
     };
 
@@ -87,7 +80,7 @@ namespace
         }
 
         // The flag alone changes nothing until the palette is applied again.
-        QZRLookAndFeel::darkMode = false;
+        laf.setDarkMode (false);
         EXPECT_EQ (laf.findColour (juce::Label::textColourId).getARGB(), 0xffb4ae9fu);
         laf.applyPalette();
         EXPECT_EQ (laf.findColour (juce::Label::textColourId).getARGB(), 0xff656054u);
@@ -425,6 +418,49 @@ namespace
             else
                 EXPECT_NEAR (probe.maxTextAlpha, 128, 2);
             button.setLookAndFeel (nullptr);
+        }
+    }
+
+    // A tooltip is as wide as its longest line; past the cap, or the window it shows in, the
+    // text wraps within the tooltip instead of being cut.
+    TEST_F (QZRLookAndFeelTest, TooltipIsAsWideAsItsLongestLineUpToTheCap)
+    {
+        const auto longLine = juce::String::repeatedString ("Pushes the offbeat 16ths late, for shuffle. ", 6).trim();
+        struct Case
+        {
+            juce::String text;
+            int parentWidth;
+            int lines; // 0: more than the text's own
+        };
+        const Case cases[] = {
+            {"Settings", 760, 1},
+            {"A short first line\nand a second, longer than the first", 760, 2},
+            {longLine, 760, 0},
+            {longLine, 300, 0},
+        };
+        const juce::Rectangle<int> window{0, 0, 0, 600};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.text.substring (0, 30) + " in " + juce::String (c.parentWidth));
+            const auto parent = window.withWidth (c.parentWidth);
+            const auto bounds = laf.getTooltipBounds (c.text, {10, 10}, parent);
+            EXPECT_TRUE (parent.contains (bounds));
+            EXPECT_LE (bounds.getWidth(), QZRLookAndFeel::maxTooltipTextWidth + 14);
+
+            const auto layout = QZRLookAndFeel::layoutTooltip (c.text, juce::Colours::black, bounds.getWidth());
+            const int ownLines = juce::StringArray::fromLines (c.text).size();
+            if (c.lines > 0)
+                EXPECT_EQ (layout.getNumLines(), c.lines);
+            else
+                EXPECT_GT (layout.getNumLines(), ownLines);
+            EXPECT_GE ((float) bounds.getHeight(), layout.getHeight());
+
+            // Tight round the longest line, which no line passes.
+            float longest = 0.0f;
+            for (int i = 0; i < layout.getNumLines(); ++i)
+                longest = juce::jmax (longest, layout.getLine (i).getLineBoundsX().getLength());
+            EXPECT_LE (longest, (float) bounds.getWidth() - 14.0f + 0.01f);
+            EXPECT_EQ (bounds.getWidth(), (int) std::ceil (longest) + 14);
         }
     }
 } // namespace

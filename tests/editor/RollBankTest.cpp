@@ -175,11 +175,9 @@ namespace
         for (bool dark : {true, false})
         {
             SCOPED_TRACE (dark ? "dark" : "light");
-            const bool saved = qzr::QZRLookAndFeel::darkMode;
-            qzr::QZRLookAndFeel::darkMode = dark;
+            const test::ThemeScope theme (dark, *bank);
             bank->applyColours();
             const auto image = test::snapshot (*bank);
-            qzr::QZRLookAndFeel::darkMode = saved;
 
             test::expectPixels (image, {
                                            {10, 10, 0x8c000000}, // backdrop

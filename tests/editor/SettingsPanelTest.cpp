@@ -271,7 +271,7 @@ namespace
 
         for (const bool dark : {true, false})
         {
-            qzr::QZRLookAndFeel::darkMode = dark;
+            lookAndFeel.setDarkMode (dark);
             lookAndFeel.applyPalette();
             panel.applyTheme();
             for (const auto& c : cases)
@@ -280,8 +280,6 @@ namespace
                 EXPECT_EQ (c.widget->findColour (c.colourId).getARGB(), c.argb);
             }
         }
-        qzr::QZRLookAndFeel::darkMode = false;
-        lookAndFeel.applyPalette();
     }
 
     TEST_F (SettingsPanelTest, EachTabShowsOnlyItsOwnWidgets)

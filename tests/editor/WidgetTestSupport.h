@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/QZRLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,23 @@ namespace blyx::test
     {
         return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
     }
+
+    // Draws a component through a look-and-feel of its own in the given theme, as the window it
+    // sits in would, for the life of the scope.
+    struct ThemeScope
+    {
+        ThemeScope (bool dark, juce::Component& componentToUse)
+            : component (componentToUse)
+        {
+            look.setDarkMode (dark);
+            look.applyPalette();
+            component.setLookAndFeel (&look);
+        }
+        ~ThemeScope() { component.setLookAndFeel (nullptr); }
+
+        qzr::QZRLookAndFeel look;
+        juce::Component& component;
+    };
 
     struct Probe
     {
