@@ -39,6 +39,33 @@ namespace blyx::test
         }
     }
 
+    // The bounds of the pixels within the tolerance of a colour inside a region; empty when
+    // there are none.
+    inline juce::Rectangle<int> boundsOfColour (const juce::Image& image, juce::Rectangle<int> region, juce::Colour colour, int tolerance)
+    {
+        int left = -1, right = -1, top = -1, bottom = -1;
+        region = region.getIntersection (image.getBounds());
+        for (int y = region.getY(); y < region.getBottom(); ++y)
+            for (int x = region.getX(); x < region.getRight(); ++x)
+                if (colourNear (image.getPixelAt (x, y), colour, tolerance))
+                {
+                    left = left < 0 ? x : juce::jmin (left, x);
+                    right = juce::jmax (right, x);
+                    top = top < 0 ? y : juce::jmin (top, y);
+                    bottom = juce::jmax (bottom, y);
+                }
+        return left < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
+    }
+
+    // Whether a one-line capital text ends in a letter rather than in an ellipsis: the dots of
+    // an ellipsis sit on the baseline, so none of the last columns reaches the cap height.
+    inline bool endsInALetter (const juce::Image& image, juce::Rectangle<int> text, juce::Colour colour, int tolerance)
+    {
+        const auto lastColumns = text.withLeft (text.getRight() - 3);
+        const auto top = boundsOfColour (image, lastColumns.withHeight (3), colour, tolerance);
+        return ! top.isEmpty();
+    }
+
     // A mouse event at a point of the component, as JUCE would deliver it; `pressPosition` is
     // where the gesture began (the same point for a press).
     inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
