@@ -52,6 +52,11 @@ namespace blyx
         owner.paintContent (g);
     }
 
+    void BlyxAudioProcessorEditor::Content::paintOverChildren (juce::Graphics& g)
+    {
+        owner.paintDragOverlay (g);
+    }
+
     void BlyxAudioProcessorEditor::Content::resized()
     {
         owner.layoutContent();
@@ -314,8 +319,10 @@ namespace blyx
 
     float BlyxAudioProcessorEditor::clampedPanelScale (float scale)
     {
-        // Not a number has no nearer end of the range to clamp to.
-        return std::isfinite (scale) ? juce::jlimit (0.75f, 1.25f, scale) : 1.0f;
+        // Not a number has no nearer end of the range to clamp to; an infinity has one.
+        if (std::isnan (scale))
+            return 1.0f;
+        return juce::jlimit (0.75f, 1.25f, scale);
     }
 
     void BlyxAudioProcessorEditor::setPanelScale (float scale)
