@@ -62,6 +62,13 @@ namespace blyx
         owner.layoutContent();
     }
 
+    void BlyxAudioProcessorEditor::Content::focusGained (FocusChangeType)
+    {
+        // Only wanted while the seed field is open: a press on a control that takes no focus
+        // lands here before the control sees it, and ends the edit as a focus loss would.
+        owner.endSeedEdit (false);
+    }
+
     void BlyxAudioProcessorEditor::SeedHitArea::mouseUp (const juce::MouseEvent& event)
     {
         const auto at = event.getPosition();
@@ -601,6 +608,9 @@ namespace blyx
             return;
 
         seedField.setText (juce::String (audioProcessor.seed.load()), juce::dontSendNotification);
+        // A press on any control leaves the field: the focus climbs from a control that wants
+        // none to the canvas, which takes it only while the field is open.
+        content.setWantsKeyboardFocus (true);
         seedField.setVisible (true);
         seedField.toFront (true);
         seedField.selectAll();
@@ -616,6 +626,7 @@ namespace blyx
             return;
 
         const auto text = seedField.getText().trim();
+        content.setWantsKeyboardFocus (false);
         seedField.setVisible (false);
 
         if (commit)

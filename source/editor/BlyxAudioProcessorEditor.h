@@ -64,6 +64,7 @@ namespace blyx
             void paint (juce::Graphics& g) override;
             void paintOverChildren (juce::Graphics& g) override;
             void resized() override;
+            void focusGained (FocusChangeType cause) override;
 
             BlyxAudioProcessorEditor& owner;
         };
