@@ -52,9 +52,21 @@ namespace blyx
         owner.paintContent (g);
     }
 
+    void BlyxAudioProcessorEditor::Content::paintOverChildren (juce::Graphics& g)
+    {
+        owner.paintDragOverlay (g);
+    }
+
     void BlyxAudioProcessorEditor::Content::resized()
     {
         owner.layoutContent();
+    }
+
+    void BlyxAudioProcessorEditor::Content::focusGained (FocusChangeType)
+    {
+        // Only wanted while the seed field is open: a press on a control that takes no focus
+        // lands here before the control sees it, and ends the edit as a focus loss would.
+        owner.endSeedEdit (false);
     }
 
     void BlyxAudioProcessorEditor::SeedHitArea::mouseUp (const juce::MouseEvent& event)
@@ -316,8 +328,10 @@ namespace blyx
 
     float BlyxAudioProcessorEditor::clampedPanelScale (float scale)
     {
-        // Not a number has no nearer end of the range to clamp to.
-        return std::isfinite (scale) ? juce::jlimit (0.75f, 1.25f, scale) : 1.0f;
+        // Not a number has no nearer end of the range to clamp to; an infinity has one.
+        if (std::isnan (scale))
+            return 1.0f;
+        return juce::jlimit (0.75f, 1.25f, scale);
     }
 
     void BlyxAudioProcessorEditor::setPanelScale (float scale)
@@ -607,6 +621,9 @@ namespace blyx
             return;
 
         seedField.setText (juce::String (audioProcessor.seed.load()), juce::dontSendNotification);
+        // A press on any control leaves the field: the focus climbs from a control that wants
+        // none to the canvas, which takes it only while the field is open.
+        content.setWantsKeyboardFocus (true);
         seedField.setVisible (true);
         seedField.toFront (true);
         seedField.selectAll();
@@ -622,6 +639,7 @@ namespace blyx
             return;
 
         const auto text = seedField.getText().trim();
+        content.setWantsKeyboardFocus (false);
         seedField.setVisible (false);
 
         if (commit)

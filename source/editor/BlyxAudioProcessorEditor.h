@@ -62,7 +62,9 @@ namespace blyx
         public:
             explicit Content (BlyxAudioProcessorEditor& ownerToUse);
             void paint (juce::Graphics& g) override;
+            void paintOverChildren (juce::Graphics& g) override;
             void resized() override;
+            void focusGained (FocusChangeType cause) override;
 
             BlyxAudioProcessorEditor& owner;
         };
@@ -92,6 +94,8 @@ namespace blyx
         void paintContent (juce::Graphics& g);
         void paintBackground (juce::Graphics& g, int width, int height) const;
         void paintSourceBar (juce::Graphics& g);
+        void paintDragOverlay (juce::Graphics& g);
+        void paintCanvasTop (juce::Graphics& g);
 #if BLYX_FX
         void paintHostStatus (juce::Graphics& g);
 #endif

@@ -256,17 +256,35 @@ namespace blyx
                           juce::Justification::centredLeft, 1, 0.8f);
 
         paintSourceBar (g);
+        paintCanvasTop (g);
+    }
 
-        if (fileDragOver)
-        {
-            g.setColour (juce::Colour (dropTint));
-            g.fillRect (0, 0, W, H);
-            g.setColour (juce::Colour (accent));
-            g.drawRect (6, 6, juce::jmax (W - 12, 0), juce::jmax (H - 12, 0), 2);
-            g.setFont (qzr::Fonts::bold (15.0f));
-            g.drawText ("DROP A MIDI FILE TO VARY IT", juce::Rectangle<float> (0.0f, 0.0f, (float) W, (float) juce::jmax (H - H / 3, 0)),
-                        juce::Justification::centred, true);
-        }
+    void BlyxAudioProcessorEditor::paintDragOverlay (juce::Graphics& g)
+    {
+        if (! fileDragOver)
+            return;
+
+        // Painted over the widgets: beneath the opaque piano roll the message would not show.
+        const int W = content.getWidth();
+        const int H = content.getHeight();
+        g.setColour (juce::Colour (dropTint));
+        g.fillRect (0, 0, W, H);
+        g.setColour (juce::Colour (accent));
+        g.drawRect (6, 6, juce::jmax (W - 12, 0), juce::jmax (H - 12, 0), 2);
+        g.setFont (qzr::Fonts::bold (15.0f));
+        g.drawText ("DROP A MIDI FILE TO VARY IT", juce::Rectangle<float> (0.0f, 0.0f, (float) W, (float) juce::jmax (H - H / 3, 0)),
+                    juce::Justification::centred, true);
+
+        // What stays on top of the tint. None of it lies under a widget, so drawing it again
+        // here keeps it clear of the tint without lifting it over the widgets while no drag is on.
+        paintCanvasTop (g);
+    }
+
+    void BlyxAudioProcessorEditor::paintCanvasTop (juce::Graphics& g)
+    {
+        const auto& palette = canvasPalette();
+        const int W = content.getWidth();
+        const int H = content.getHeight();
 
 #if BLYX_FX
         paintHostStatus (g);

@@ -88,8 +88,17 @@ namespace blyx
 
         inner.removeFromLeft (juce::jmin (inner.getWidth(), gripGap));
 
-        g.setFont (labelFont());
         g.setColour (juce::Colour (active ? Palette::creamText : Palette::mutedText));
-        g.drawText (dragging ? "DROP IT IN YOUR DAW" : "DRAG MIDI OUT", inner, juce::Justification::centredLeft, true);
+        layOutLabel (dragging ? "DROP IT IN YOUR DAW" : "DRAG MIDI OUT", inner).draw (g);
+    }
+
+    juce::GlyphArrangement MidiDragArea::layOutLabel (const juce::String& text, juce::Rectangle<float> area)
+    {
+        // "DROP IT IN YOUR DAW" is a little wider than its area at the face's size: a slight
+        // squeeze keeps it whole, and only a much narrower box cuts it with an ellipsis.
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (labelFont(), text, area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::Justification::centredLeft, 1,
+                              labelMinimumHorizontalScale);
+        return glyphs;
     }
 } // namespace blyx

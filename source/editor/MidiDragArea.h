@@ -30,6 +30,12 @@ namespace blyx
         // The face the label is drawn with.
         static juce::Font labelFont();
 
+        // How far the label may be squeezed sideways before it is cut.
+        static constexpr float labelMinimumHorizontalScale = 0.9f;
+
+        // The label's glyphs, left-aligned and vertically centred in the area.
+        static juce::GlyphArrangement layOutLabel (const juce::String& text, juce::Rectangle<float> area);
+
     private:
         FileProvider fileProvider;
         bool hovering = false;

@@ -243,3 +243,208 @@ namespace
         EXPECT_EQ (processor->seed.load(), 888888);
     }
 } // namespace
+
+namespace
+{
+    using blyx::EditorProbe;
+    using namespace blyx::test;
+
+    // The editor on a desktop window, so that presses and keys travel as a host delivers them
+    // and the keyboard focus really moves.
+    class SeedEditTest : public EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            EditorTest::SetUp();
+            auto& e = openEditor();
+            window.setBounds (e.getLocalBounds());
+            window.addAndMakeVisible (e);
+            window.setVisible (true);
+            window.addToDesktop (0);
+            ASSERT_TRUE (e.isShowing());
+        }
+
+        void TearDown() override
+        {
+            window.removeChildComponent (editor.get());
+            window.removeFromDesktop();
+            EditorTest::TearDown();
+        }
+
+        juce::TextEditor& field() { return EditorProbe::seedField (*editor); }
+        juce::ComponentPeer& peer() { return *window.getPeer(); }
+
+        juce::Point<float> pointOf (juce::Component& c, juce::Point<int> local) { return window.getLocalPoint (&c, local).toFloat(); }
+        juce::Point<float> centreOf (juce::Component& c) { return pointOf (c, c.getLocalBounds().getCentre()); }
+
+        // Opens the field with a click on the seed and types in place of its text.
+        void typeIntoTheSeed (const juce::String& text)
+        {
+            clickThroughPeer (window, centreOf (EditorProbe::seedHitArea (*editor)));
+            ASSERT_TRUE (field().isVisible());
+            ASSERT_TRUE (field().hasKeyboardFocus (false));
+            peer().handleKeyPress (juce::KeyPress (juce::KeyPress::backspaceKey));
+            for (auto c : text)
+                peer().handleKeyPress (juce::KeyPress ((int) c, {}, c));
+            ASSERT_EQ (field().getText(), text);
+        }
+
+        void pressReturn()
+        {
+            peer().handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+            pumpMessagesFor (20);
+        }
+
+        FocusedWindow window;
+    };
+
+    TEST_F (SeedEditTest, BlyxPressedWhileASeedIsTypedDropsTheTextAndRollsOnce)
+    {
+        processor->setSeed (4242);
+        const int start = historySize();
+        auto& button = EditorProbe::newSeedButton (*editor);
+        bool fieldOpenWhenRolled = true;
+        button.onClick = [this, &fieldOpenWhenRolled, roll = button.onClick]
+        {
+            fieldOpenWhenRolled = field().isVisible();
+            roll();
+        };
+
+        typeIntoTheSeed ("5555");
+        clickThroughPeer (window, centreOf (button));
+
+        EXPECT_FALSE (fieldOpenWhenRolled);
+        EXPECT_FALSE (field().isVisible());
+        const int rolled = processor->seed.load();
+        EXPECT_NE (rolled, 4242);
+        EXPECT_NE (rolled, 5555);
+        EXPECT_EQ (historySize(), start + 1);
+        EXPECT_TRUE (editor->hasKeyboardFocus (false));
+
+        // Neither the field's own late word of its focus loss nor a Return brings 5555 back.
+        pressReturn();
+        EXPECT_EQ (processor->seed.load(), rolled);
+        EXPECT_EQ (historySize(), start + 1);
+    }
+
+    struct KeyWitness : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { onChange(); }
+        void parameterGestureChanged (int, bool) override {}
+        std::function<void()> onChange;
+    };
+
+    TEST_F (SeedEditTest, APressOnAnyOtherControlEndsTheEditBeforeTheControlActs)
+    {
+        auto& e = *editor;
+        auto& key = *EditorProbe::selectors (e)[0];
+        auto* keyParameter = dynamic_cast<juce::AudioParameterChoice*> (processor->parameters.getParameter ("key"));
+        ASSERT_NE (keyParameter, nullptr);
+        auto& density = EditorProbe::knobs (e)[0]->slider;
+        auto& roll = EditorProbe::pianoRoll (e);
+
+        // The selector steps on the press itself, so when it acts tells whether the edit ended first.
+        bool fieldOpenWhenKeyStepped = false;
+        KeyWitness witness;
+        witness.onChange = [&]
+        { fieldOpenWhenKeyStepped |= field().isVisible(); };
+        keyParameter->addListener (&witness);
+
+        int keyBefore = 0;
+        double densityBefore = 0.0;
+        bool followBefore = false, previewBefore = false;
+        juce::Array<int> notesBefore;
+
+        struct Case
+        {
+            const char* name;
+            std::function<juce::Point<float>()> where;
+            std::function<bool()> acted; // what one click on the control does, seen after it
+            std::function<void()> undo;
+        };
+        const Case cases[] = {
+            {"KEY selector's next arrow", [&]
+             { return pointOf (key, key.getNextZone().getCentre()); },
+             [&]
+             { return keyParameter->getIndex() == (keyBefore + 1) % 12; },
+             {}},
+            {"DENSITY knob", [&]
+             { return centreOf (density); },
+             [&]
+             { return density.getValue() == densityBefore; },
+             {}},
+            {"follow glyph", [&]
+             { return centreOf (EditorProbe::followGlyph (e)); },
+             [&]
+             { return processor->syncToHost.load() != followBefore; },
+             {}},
+            {"PREVIEW button", [&]
+             { return centreOf (EditorProbe::previewButton (e)); },
+             [&]
+             { return processor->isPreviewPlaying() != previewBefore; },
+             [&]
+             { processor->togglePreview(); }},
+            {"gear button", [&]
+             { return centreOf (EditorProbe::gearButton (e)); },
+             [&]
+             { return EditorProbe::settingsPanel (e).isVisible(); },
+             [&]
+             { EditorProbe::settingsPanel (e).setVisible (false); }},
+            {"saved-rolls glyph", [&]
+             { return centreOf (EditorProbe::savedRollsGlyph (e)); },
+             [&]
+             { return EditorProbe::rollBank (e).isVisible(); },
+             [&]
+             { EditorProbe::rollBank (e).setVisible (false); }},
+            {"piano roll's key gutter", [&]
+             { return pointOf (roll, {4, roll.getHeight() / 2}); },
+             [&]
+             {
+                 juce::Array<int> notes;
+                 for (const auto& n : processor->getLatestPattern().notes)
+                     notes.add (n.note);
+                 return notes == notesBefore;
+             },
+             {}},
+            {"drag-out box", [&]
+             { return centreOf (EditorProbe::dragArea (e)); },
+             [&]
+             { return ! EditorProbe::dragArea (e).isDragging(); },
+             {}},
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            processor->setSeed (4242);
+            pumpMessagesFor (5);
+            keyBefore = keyParameter->getIndex();
+            densityBefore = density.getValue();
+            followBefore = processor->syncToHost.load();
+            previewBefore = processor->isPreviewPlaying();
+            notesBefore.clear();
+            for (const auto& n : processor->getLatestPattern().notes)
+                notesBefore.add (n.note);
+            const int start = historySize();
+            fieldOpenWhenKeyStepped = false;
+
+            typeIntoTheSeed ("5555");
+            const auto at = c.where();
+            pressThroughPeer (window, at);
+            // Ended on the press: every button acts on its release, after this.
+            EXPECT_FALSE (field().isVisible());
+            releaseThroughPeer (window, at);
+            EXPECT_TRUE (c.acted());
+            EXPECT_FALSE (fieldOpenWhenKeyStepped);
+
+            pressReturn();
+            EXPECT_EQ (processor->seed.load(), 4242);
+            EXPECT_EQ (historySize(), start);
+            if (c.undo)
+                c.undo();
+        }
+
+        keyParameter->removeListener (&witness);
+    }
+} // namespace

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "editor/Fonts.h"
 
 #include <cmath>
 #include <limits>
@@ -80,6 +81,43 @@ namespace
         EXPECT_EQ (e.getBounds().getWidth(), 570);
         e.setPanelScale (2.0f);
         EXPECT_EQ (e.getBounds().getWidth(), 950);
+    }
+
+    TEST_F (EditorTest, PanelScaleClampsInfinitiesToTheNearerEndAndNotANumberToOne)
+    {
+        struct Case
+        {
+            const char* name;
+            float chosen, clamped;
+            int width, height;
+        };
+        const Case cases[] = {
+            {"+inf", infinity, 1.25f, 950, 840},
+            {"-inf", -infinity, 0.75f, 570, 504},
+            {"NaN", notANumber, 1.0f, 760, 672},
+            {"largest float", std::numeric_limits<float>::max(), 1.25f, 950, 840},
+            {"lowest float", std::numeric_limits<float>::lowest(), 0.75f, 570, 504},
+        };
+
+        auto& e = openEditor();
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            EXPECT_FLOAT_EQ (blyx::BlyxAudioProcessorEditor::clampedPanelScale (c.chosen), c.clamped);
+
+            // Start each case from a size the case does not give, so the call must change it.
+            e.setPanelScale (c.clamped == 1.0f ? 0.75f : 1.0f);
+            e.setPanelScale (c.chosen);
+            EXPECT_EQ (e.getWidth(), c.width);
+            EXPECT_EQ (e.getHeight(), c.height);
+            EXPECT_FLOAT_EQ (EditorProbe::content (e).getTransform().mat00, c.clamped);
+
+            e.setPanelScale (c.clamped == 1.0f ? 0.75f : 1.0f);
+            EditorProbe::settingsPanel (e).onPanelScaleChanged (c.chosen);
+            EXPECT_FLOAT_EQ (processor->uiScale.load(), c.clamped);
+            EXPECT_EQ (e.getWidth(), c.width);
+            EXPECT_EQ (e.getHeight(), c.height);
+        }
     }
 
     //==============================================================================
@@ -550,6 +588,70 @@ namespace
             EXPECT_FALSE (EditorProbe::fileDragOver (e));
             const auto plain = snapshot (e);
             expectPixels (plain, {{5, 302, theme.base}, {6, 302, theme.base}}, 3);
+        }
+    }
+
+    // Where the drop message's glyphs cover their pixels wholly, on a 760 × 672 canvas.
+    juce::Image dropMessageCoverage()
+    {
+        juce::Image mask (juce::Image::ARGB, 760, 672, true);
+        juce::Graphics g (mask);
+        g.setColour (juce::Colours::white);
+        g.setFont (qzr::Fonts::bold (15.0f));
+        g.drawText ("DROP A MIDI FILE TO VARY IT", juce::Rectangle<float> (0.0f, 0.0f, 760.0f, 448.0f), juce::Justification::centred, true);
+        return mask;
+    }
+
+    TEST_F (EditorTest, DragOverShowsTheMessageOverThePianoRollAndTintsTheWidgets)
+    {
+        auto& e = openEditor();
+        EditorProbe::dropGrain (e);
+        const auto file = scratch.getChildFile ("bass.mid");
+        const auto roll = EditorProbe::pianoRoll (e).getBounds();
+        const auto coverage = dropMessageCoverage();
+
+        for (const auto& theme : themes)
+        {
+            SCOPED_TRACE (theme.dark ? "dark" : "light");
+            EditorProbe::settingsPanel (e).onThemeChanged (theme.dark);
+            const auto plain = snapshot (e);
+            e.fileDragEnter ({file.getFullPathName()}, 10, 10);
+            const auto hovered = snapshot (e);
+            e.fileDragExit ({file.getFullPathName()});
+
+            int covered = 0, coveredInAccent = 0, tinted = 0, untinted = 0;
+            for (int y = roll.getY() + 2; y < roll.getBottom() - 2; ++y)
+                for (int x = roll.getX() + 2; x < roll.getRight() - 2; ++x)
+                {
+                    const auto cover = coverage.getPixelAt (x, y).getAlpha();
+                    if (cover == 255)
+                    {
+                        ++covered;
+                        // A glyph's edge falls a little differently from one rendering to the
+                        // next; the roll beneath is far darker or lighter than the accent.
+                        coveredInAccent += colourNear (hovered.getPixelAt (x, y), juce::Colour (accent), 40) ? 1 : 0;
+                    }
+                    else if (cover == 0)
+                    {
+                        const auto expected = plain.getPixelAt (x, y).overlaidWith (juce::Colour (0x1adc9636));
+                        (colourNear (hovered.getPixelAt (x, y), expected, 2) ? tinted : untinted) += 1;
+                    }
+                }
+
+            // The message lies on the roll, every glyph core in the accent; the rest of the
+            // roll shows through the tint.
+            EXPECT_GT (covered, 100);
+            EXPECT_EQ (coveredInAccent, covered);
+            EXPECT_GT (tinted, 100000);
+            EXPECT_EQ (untinted, 0);
+
+            // Other widgets lie under the tint as well: the PREVIEW button and a knob's face.
+            for (const auto at : {juce::Point<int> (350, 330), juce::Point<int> (80, 449)})
+            {
+                SCOPED_TRACE (at.toString());
+                EXPECT_TRUE (colourNear (hovered.getPixelAt (at.x, at.y), plain.getPixelAt (at.x, at.y).overlaidWith (juce::Colour (0x1adc9636)), 2));
+                EXPECT_FALSE (colourNear (hovered.getPixelAt (at.x, at.y), plain.getPixelAt (at.x, at.y), 0));
+            }
         }
     }
 

@@ -122,17 +122,53 @@ namespace
                                            {33, 26, fill},
                                        });
 
-            // Left-aligned in (42.5, 0.5, 115, 53) and vertically centred, as wide as the
-            // widget's own face lays the label out in 115 px, cut with an ellipsis if need be.
+            // Left-aligned in (42.5, 0.5, 115, 53) and vertically centred, whole: as wide as
+            // the widget's own face sets the label, squeezed to the 115 px where it is wider.
             juce::GlyphArrangement laidOut;
-            laidOut.addCurtailedLineOfText (MidiDragArea::labelFont(), c.label, 0.0f, 0.0f, 115.0f, true);
-            const auto right = 42.5f + laidOut.getBoundingBox (0, -1, true).getRight();
+            laidOut.addLineOfText (MidiDragArea::labelFont(), c.label, 0.0f, 0.0f);
+            const auto fullWidth = laidOut.getBoundingBox (0, -1, true).getRight();
+            EXPECT_LE (fullWidth * MidiDragArea::labelMinimumHorizontalScale, 115.0f);
+            const auto right = 42.5f + juce::jmin (fullWidth, 115.0f);
             const auto extent = textExtent (image, c.text);
             EXPECT_GE (extent.left, 42);
             EXPECT_LE (extent.left, 45);
             EXPECT_GE ((float) extent.right, right - 4.0f);
             EXPECT_LE ((float) extent.right, right + 1.0f);
             EXPECT_NEAR ((extent.top + extent.bottom + 1) * 0.5f, 27.0f, 1.5f);
+            const auto textBounds = juce::Rectangle<int>::leftTopRightBottom (extent.left, extent.top, extent.right + 1, extent.bottom + 1);
+            EXPECT_TRUE (test::endsInALetter (image, textBounds, juce::Colour (c.text), 24));
+        }
+    }
+
+    // The label is cut only when even the allowed squeeze cannot fit it.
+    TEST (MidiDragArea, LabelIsSqueezedWholeIntoItsAreaAndCutOnlyWhenFarTooWide)
+    {
+        struct Case
+        {
+            const char* label;
+            float width;
+            bool whole;
+        };
+        const Case cases[] = {
+            {"DROP IT IN YOUR DAW", 115.0f, true},
+            {"DRAG MIDI OUT", 115.0f, true},
+            {"DROP IT IN YOUR DAW", 80.0f, false},
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.label) + " in " + juce::String (c.width));
+            const juce::Rectangle<float> area (42.5f, 0.5f, c.width, 53.0f);
+            auto glyphs = MidiDragArea::layOutLabel (c.label, area);
+
+            juce::String drawn;
+            for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+                drawn += juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+            EXPECT_EQ (drawn == juce::String (c.label), c.whole) << drawn;
+
+            const auto bounds = glyphs.getBoundingBox (0, -1, true);
+            EXPECT_GE (bounds.getX(), area.getX() - 0.5f);
+            EXPECT_LE (bounds.getRight(), area.getRight() + 0.5f);
         }
     }
 

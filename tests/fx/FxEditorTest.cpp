@@ -1,3 +1,4 @@
+#include "../editor/DragRecorder.h"
 #include "../editor/WidgetTestSupport.h"
 #include "../processor/ProcessorTestSupport.h"
 
@@ -35,7 +36,7 @@ namespace blyx
         juce::Component& seedHitArea() { return editor.seedHitArea; }
         juce::Component& gearButton() { return editor.gearButton; }
         juce::Component& newSeedButton() { return editor.newSeedButton; }
-        juce::Component& dragArea() { return *editor.dragArea; }
+        MidiDragArea& dragArea() { return *editor.dragArea; }
         LcdSelector& styleSelector() { return *editor.styleSelector; }
         SettingsPanel& settingsPanel() { return *editor.settingsPanel; }
         const std::vector<std::unique_ptr<Knob>>& knobs() const { return editor.knobs; }
@@ -568,51 +569,9 @@ namespace
         }
     }
 
-    // A desktop window that always has the keyboard, without a window system: Xvfb has no window
-    // manager to focus a real one, and focus is what the test is about.
-    class FocusedWindow : public juce::Component
-    {
-    public:
-        ~FocusedWindow() override { removeFromDesktop(); }
-
-    private:
-        struct Peer : juce::ComponentPeer
-        {
-            using juce::ComponentPeer::ComponentPeer;
-            void* getNativeHandle() const override { return nullptr; }
-            void setVisible (bool) override {}
-            void setTitle (const juce::String&) override {}
-            void setBounds (const juce::Rectangle<int>& b, bool) override { bounds = b; }
-            juce::Rectangle<int> getBounds() const override { return bounds; }
-            juce::Point<float> localToGlobal (juce::Point<float> p) override { return p + bounds.getPosition().toFloat(); }
-            juce::Point<float> globalToLocal (juce::Point<float> p) override { return p - bounds.getPosition().toFloat(); }
-            void setMinimised (bool) override {}
-            bool isMinimised() const override { return false; }
-            void setFullScreen (bool) override {}
-            bool isFullScreen() const override { return false; }
-            void setIcon (const juce::Image&) override {}
-            bool contains (juce::Point<int> p, bool) const override { return bounds.withZeroOrigin().contains (p); }
-            OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
-            juce::BorderSize<int> getFrameSize() const override { return {}; }
-            bool setAlwaysOnTop (bool) override { return false; }
-            void toFront (bool) override {}
-            void toBehind (juce::ComponentPeer*) override {}
-            bool isFocused() const override { return true; }
-            void grabFocus() override {}
-            void repaint (const juce::Rectangle<int>&) override {}
-            void performAnyPendingRepaintsNow() override {}
-            void setAlpha (float) override {}
-            juce::StringArray getAvailableRenderingEngines() override { return {}; }
-            void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
-            juce::Rectangle<int> bounds;
-        };
-
-        juce::ComponentPeer* createNewPeer (int styleFlags, void*) override { return new Peer (*this, styleFlags); }
-    };
-
     TEST_F (FxEditorTest, ReturnInTheSeedFieldLeavesNothingFocused)
     {
-        FocusedWindow window;
+        test::FocusedWindow window;
         window.setBounds (editor->getLocalBounds());
         window.addAndMakeVisible (*editor);
         window.setVisible (true);
@@ -654,6 +613,104 @@ namespace
         }
 
         window.removeChildComponent (editor.get());
+    }
+
+    TEST_F (FxEditorTest, BlyxPressedWhileASeedIsTypedDropsTheTextRollsOnceAndLeavesNothingFocused)
+    {
+        test::FocusedWindow window;
+        window.setBounds (editor->getLocalBounds());
+        window.addAndMakeVisible (*editor);
+        window.setVisible (true);
+        window.addToDesktop (0);
+        ASSERT_TRUE (editor->isShowing());
+        auto* peer = window.getPeer();
+        const auto centreOf = [&] (juce::Component& c)
+        { return window.getLocalArea (&c, c.getLocalBounds()).getCentre().toFloat(); };
+
+        processor.setSeed (4242);
+        const auto entries = processor.rollStore.history.size();
+
+        test::clickThroughPeer (window, centreOf (probe->seedHitArea()));
+        ASSERT_TRUE (probe->seedField().hasKeyboardFocus (false));
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::backspaceKey));
+        for (auto ch : juce::String ("5555"))
+            peer->handleKeyPress (juce::KeyPress ((int) ch, {}, ch));
+        ASSERT_EQ (probe->seedField().getText(), "5555");
+
+        test::clickThroughPeer (window, centreOf (probe->newSeedButton()));
+        EXPECT_FALSE (probe->seedField().isVisible());
+        const int rolled = processor.seed.load();
+        EXPECT_NE (rolled, 4242);
+        EXPECT_NE (rolled, 5555);
+        EXPECT_EQ (processor.rollStore.history.size(), entries + 1);
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        EXPECT_TRUE (focused == nullptr || ! (focused == editor.get() || editor->isParentOf (focused)))
+            << (focused != nullptr ? focused->getName() : juce::String());
+
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        test::pumpMessagesFor (20);
+        EXPECT_EQ (processor.seed.load(), rolled);
+        EXPECT_EQ (processor.rollStore.history.size(), entries + 1);
+
+        window.removeChildComponent (editor.get());
+    }
+
+    TEST_F (FxEditorTest, DragBoxShowsItsDropCaptionWhole)
+    {
+        const juce::String caption ("DROP IT IN YOUR DAW");
+        auto glyphs = MidiDragArea::layOutLabel (caption, {42.5f, 0.5f, 115.0f, 53.0f});
+        juce::String drawn;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            drawn += juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+        EXPECT_EQ (drawn, caption);
+
+        test::DragRecorder recorder;
+        auto& box = probe->dragArea();
+        ASSERT_EQ (box.getBounds(), juce::Rectangle<int> (566, 316, 174, 54));
+        const juce::Point<float> from (80.0f, 27.0f);
+        box.mouseDown (test::mouseEventAt (box, from));
+        box.mouseDrag (test::mouseEventAt (box, from + juce::Point<float> (10.0f, 0.0f), from, juce::ModifierKeys::leftButtonModifier, 1, true));
+        ASSERT_TRUE (box.isDragging());
+        ASSERT_EQ (recorder.drags.size(), 1u);
+
+        // Cream text from the left of the text area to its right edge, ending in the W.
+        const auto image = test::snapshot (box);
+        const auto text = test::boundsOfColour (image, {37, 0, 137, 54}, juce::Colour (cream), 24);
+        EXPECT_GE (text.getX(), 42);
+        EXPECT_LE (text.getX(), 45);
+        EXPECT_GE (text.getRight(), 154);
+        EXPECT_LE (text.getRight(), 158);
+        EXPECT_TRUE (test::endsInALetter (image, text, juce::Colour (cream), 24));
+    }
+
+    TEST_F (FxEditorTest, DropMessageShowsOverThePianoRollAndTheStatusBoxStaysClear)
+    {
+        const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("bass.mid");
+        const auto roll = probe->pianoRoll().getBounds();
+        editor->fileDragEnter ({file.getFullPathName()}, 10, 10);
+        const auto image = snapshot();
+        editor->fileDragExit ({file.getFullPathName()});
+
+        juce::Image coverage (juce::Image::ARGB, 760, 672, true);
+        {
+            juce::Graphics g (coverage);
+            g.setColour (juce::Colours::white);
+            g.setFont (qzr::Fonts::bold (15.0f));
+            g.drawText ("DROP A MIDI FILE TO VARY IT", juce::Rectangle<float> (0.0f, 0.0f, 760.0f, 448.0f), juce::Justification::centred, true);
+        }
+        int covered = 0, inAccent = 0;
+        for (int y = roll.getY(); y < roll.getBottom(); ++y)
+            for (int x = roll.getX(); x < roll.getRight(); ++x)
+                if (coverage.getPixelAt (x, y).getAlpha() == 255)
+                {
+                    ++covered;
+                    inAccent += isNear (image.getPixelAt (x, y), accent, 40) ? 1 : 0;
+                }
+        EXPECT_GT (covered, 100);
+        EXPECT_EQ (inAccent, covered);
+
+        // The status box is painted after the tint, in its own colours.
+        blyx::test::expectPixels (image, {{345, 330, cardFill}, {353, 342, cardFill}, {548, 350, cardFill}}, 1);
     }
 
     //==============================================================================
