@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 namespace
@@ -41,10 +42,12 @@ namespace
         return test::writeMidiFile (folder.getChildFile (name), notes);
     }
 
-    int otherIndex (BlyxAudioProcessor& processor, const char* id)
+    juce::AudioParameterChoice& dragOctave (BlyxAudioProcessor& processor)
     {
-        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (id));
-        return (choice->getIndex() + 1) % choice->choices.size();
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter ("dragOctave"));
+        if (choice == nullptr)
+            throw std::logic_error ("the instrument has no drag octave");
+        return *choice;
     }
 
     // Each action changes what the state keeps beyond the parameters, or does not: the host
@@ -155,12 +158,12 @@ namespace
              { p.setDrumsEnabled (! p.drumsEnabled.load()); },
              true},
             {"another drag octave", nothing, [] (BlyxAudioProcessor& p)
-             { p.setDragOctave (otherIndex (p, "dragOctave")); },
+             { p.setDragOctave ((dragOctave (p).getIndex() + 1) % dragOctave (p).choices.size()); },
              true},
             {"the drag octave in use",
              nothing,
              [] (BlyxAudioProcessor& p)
-             { p.setDragOctave (dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter ("dragOctave"))->getIndex()); },
+             { p.setDragOctave (dragOctave (p).getIndex()); },
              false},
             // The mute is not kept with the project.
             {"the preview muted", nothing, [] (BlyxAudioProcessor& p)
