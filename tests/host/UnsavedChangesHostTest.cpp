@@ -32,29 +32,34 @@ namespace
     class HostWindow : public juce::DocumentWindow
     {
     public:
-        explicit HostWindow (juce::AudioProcessorEditor& editor)
+        HostWindow (juce::AudioProcessorEditor& editor, juce::Point<int> topLeft)
             : juce::DocumentWindow ("host", juce::Colours::black, 0, true)
         {
             // Without a window manager a native title bar is no bar at all: the editor's corner
             // is the window's.
             setUsingNativeTitleBar (true);
             setContentNonOwned (&editor, true);
-            setTopLeftPosition (40, 40);
+            setTopLeftPosition (topLeft);
             setVisible (true);
         }
     };
 
+    // The host tests run side by side on one display, and the screen shows only the window on
+    // top: each plug-in has a place of its own, where no other test's window covers its notes.
+    const juce::Point<int> instrumentWindowPlace{40, 40};
+    const juce::Point<int> fxWindowPlace{40, 720};
+
     // A plug-in's editor open in a host window, and a user at the display.
     struct OpenWindow
     {
-        explicit OpenWindow (juce::AudioPluginInstance& instance)
+        OpenWindow (juce::AudioPluginInstance& instance, juce::Point<int> topLeft)
             : user (XUser::open())
             , editor (instance.createEditorIfNeeded())
         {
             if (user == nullptr || editor == nullptr)
                 return;
 
-            window = std::make_unique<HostWindow> (*editor);
+            window = std::make_unique<HostWindow> (*editor, topLeft);
             const auto hostWindow = reinterpret_cast<juce::pointer_sized_uint> (window->getPeer()->getNativeHandle());
             const auto deadline = juce::Time::getMillisecondCounter() + 10000;
             while (pluginWindow == 0 && juce::Time::getMillisecondCounter() < deadline)
@@ -163,7 +168,7 @@ TEST (BlyxVst3, TellsTheHostOfEachUnsavedChangeAndOfNothingElse)
     instance.addListener (&counter);
 
     {
-        OpenWindow open (instance);
+        OpenWindow open (instance, instrumentWindowPlace);
         ASSERT_TRUE (open.isOpen()) << "no X display, or the editor never attached its window";
 
         EXPECT_EQ (changesHeardAfter (open, counter, 0), 0) << "opening the window and leaving it idle";
@@ -212,7 +217,7 @@ TEST (BlyxFxVst3, TellsTheHostOfAnUnsavedNewLineButNotOfTheWindowOrARestore)
     instance.addListener (&counter);
 
     {
-        OpenWindow open (instance);
+        OpenWindow open (instance, fxWindowPlace);
         ASSERT_TRUE (open.isOpen()) << "no X display, or the editor never attached its window";
 
         EXPECT_EQ (changesHeardAfter (open, counter, 0), 0) << "opening the window and leaving it idle";
