@@ -14,6 +14,8 @@ namespace
     const juce::Point<int> previousRollArrow{635, 34};
     const juce::Rectangle<int> noteGrid{74, 132, 654, 160};
     const juce::Point<int> dropPoint{380, 450};
+    // In the bar that shows a dropped file, under the shorter piano roll.
+    const juce::Point<int> forgetFileCross{728, 286};
 
     // What a DAW hears: JUCE's VST3 host turns the plug-in's setDirty into this change.
     struct UnsavedChangeCounter : juce::AudioProcessorListener
@@ -157,8 +159,8 @@ namespace
 } // namespace
 
 // Opening the window, idle time and its timer change nothing the project keeps; a roll, a kept
-// note, a step back to the roll before and a dropped file each do, and the host hears of each
-// once. A restore by the host itself is what it has just loaded, so it hears nothing of it.
+// note, a step back to the roll before, a dropped file and forgetting it each do, and the host
+// hears of each once. A restore by the host itself is what it has just loaded, so it hears nothing of it.
 TEST (BlyxVst3, TellsTheHostOfEachUnsavedChangeAndOfNothingElse)
 {
     const auto plugin = loadPlugin ("BLYX");
@@ -171,6 +173,8 @@ TEST (BlyxVst3, TellsTheHostOfEachUnsavedChangeAndOfNothingElse)
         OpenWindow open (instance, instrumentWindowPlace);
         ASSERT_TRUE (open.isOpen()) << "no X display, or the editor never attached its window";
 
+        // Long enough for the window's timer to tick some thirty times.
+        open.runFor (1000);
         EXPECT_EQ (changesHeardAfter (open, counter, 0), 0) << "opening the window and leaving it idle";
         restoreOwnState (instance);
         EXPECT_EQ (changesHeardAfter (open, counter, 0), 0) << "a restore";
@@ -201,8 +205,12 @@ TEST (BlyxVst3, TellsTheHostOfEachUnsavedChangeAndOfNothingElse)
         EXPECT_EQ (savedProperty (instance, "blyxSourceName"), file.getFileNameWithoutExtension());
         folder.deleteRecursively();
 
+        open.click (forgetFileCross);
+        EXPECT_EQ (changesHeardAfter (open, counter, 5), 5) << "the file forgotten";
+        EXPECT_TRUE (savedProperty (instance, "blyxSource").isEmpty());
+
         restoreOwnState (instance);
-        EXPECT_EQ (changesHeardAfter (open, counter, 4), 4) << "a restore";
+        EXPECT_EQ (changesHeardAfter (open, counter, 5), 5) << "a restore";
     }
 
     instance.removeListener (&counter);
@@ -220,6 +228,8 @@ TEST (BlyxFxVst3, TellsTheHostOfAnUnsavedNewLineButNotOfTheWindowOrARestore)
         OpenWindow open (instance, fxWindowPlace);
         ASSERT_TRUE (open.isOpen()) << "no X display, or the editor never attached its window";
 
+        // Long enough for the window's timer to tick some thirty times.
+        open.runFor (1000);
         EXPECT_EQ (changesHeardAfter (open, counter, 0), 0) << "opening the window and leaving it idle";
 
         const auto seed = savedProperty (instance, "blyxSeed");
