@@ -384,17 +384,13 @@ namespace blyx
 
     juce::File BlyxAudioProcessorEditor::createDragFile()
     {
-        auto pattern = audioProcessor.getLatestPattern();
+        auto [pattern, settings, shift] = audioProcessor.getDragSnapshot();
         if (pattern.notes.empty())
             return {};
 
-        const auto settings = audioProcessor.getLatestSettings();
-#if ! BLYX_FX
-        // BLYX FX has no drag octave: its clips land where the line plays.
-        const int shift = audioProcessor.getDragTransposition();
+        // BLYX FX has no drag octave: its clips land where the line plays, unshifted.
         if (shift != 0)
             pattern = transposeIntoRange (pattern, shift);
-#endif
 
         if (! ensureExportFolder())
             return {};
@@ -491,9 +487,7 @@ namespace blyx
 
     void BlyxAudioProcessorEditor::dragOctaveChosen (int index)
     {
-        if (auto* parameter = dynamic_cast<juce::AudioParameterChoice*> (audioProcessor.parameters.getParameter ("dragOctave")))
-            if (parameter->getIndex() != index)
-                parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) juce::jlimit (0, parameter->choices.size() - 1, index)));
+        audioProcessor.setDragOctave (index);
         updateDragOctaveButtons();
     }
 
@@ -522,14 +516,14 @@ namespace blyx
 
     void BlyxAudioProcessorEditor::tooltipsChosen (bool on)
     {
-        audioProcessor.showTooltips = on;
+        audioProcessor.setShowTooltips (on);
         setTooltipsEnabled (on);
     }
 
     void BlyxAudioProcessorEditor::panelScaleChosen (float scale)
     {
         const float s = clampedPanelScale (scale);
-        audioProcessor.uiScale = s;
+        audioProcessor.setUiScale (s);
         setPanelScale (s);
     }
 
@@ -799,7 +793,7 @@ namespace blyx
 
     void BlyxAudioProcessorEditor::applyTheme (bool dark)
     {
-        audioProcessor.darkTheme = dark;
+        audioProcessor.setDarkTheme (dark);
         editorLookAndFeel.setDarkMode (dark);
         editorLookAndFeel.applyPalette();
 

@@ -87,6 +87,8 @@ namespace blyx
     {
         if (processor.changedOffMessageThread.exchange (false))
             processor.triggerAsyncUpdate();
+        if (processor.stateChangedOffMessageThread.exchange (false))
+            processor.signalStateChanged();
     }
 
     BlyxAudioProcessor::BlyxAudioProcessor()
@@ -193,6 +195,7 @@ namespace blyx
         return preview.togglePreview();
     }
 
+    // The mute is not kept with the project, so it tells the host nothing.
     void BlyxAudioProcessor::setPreviewMuted (bool muted)
     {
         previewMuted = muted;
@@ -200,12 +203,28 @@ namespace blyx
 
     void BlyxAudioProcessor::setSyncToHost (bool sync)
     {
-        syncToHost = sync;
+        if (syncToHost.exchange (sync) != sync)
+            signalStateChanged();
     }
 
     void BlyxAudioProcessor::setDrumsEnabled (bool enabled)
     {
-        drumsEnabled = enabled;
+        if (drumsEnabled.exchange (enabled) != enabled)
+            signalStateChanged();
+    }
+
+    void BlyxAudioProcessor::setDragOctave (int index)
+    {
+        auto* parameter = dynamic_cast<juce::AudioParameterChoice*> (parameters.getParameter ("dragOctave"));
+        if (parameter == nullptr)
+            return;
+
+        const int clamped = juce::jlimit (0, parameter->choices.size() - 1, index);
+        if (clamped == parameter->getIndex())
+            return;
+
+        setChoiceIndex ("dragOctave", clamped);
+        signalStateChanged();
     }
 
     bool BlyxAudioProcessor::isPreviewPlaying() const noexcept { return preview.isPreviewPlaying(); }
@@ -283,6 +302,34 @@ namespace blyx
     void BlyxAudioProcessor::handleAsyncUpdate()
     {
         regenerate();
+    }
+
+    void BlyxAudioProcessor::signalStateChanged()
+    {
+        // JUCE's VST3 wrapper turns this into the host's setDirty. Telling the host takes locks
+        // and posts a message, so a change made on another thread waits for the poller.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+        else
+            stateChangedOffMessageThread = true;
+    }
+
+    void BlyxAudioProcessor::setDarkTheme (bool dark)
+    {
+        if (darkTheme.exchange (dark) != dark)
+            signalStateChanged();
+    }
+
+    void BlyxAudioProcessor::setShowTooltips (bool on)
+    {
+        if (showTooltips.exchange (on) != on)
+            signalStateChanged();
+    }
+
+    void BlyxAudioProcessor::setUiScale (float scale)
+    {
+        if (uiScale.exchange (scale) != scale)
+            signalStateChanged();
     }
 
     float BlyxAudioProcessor::rawValue (const char* parameterID) const
@@ -447,51 +494,74 @@ namespace blyx
 
     void BlyxAudioProcessor::newSeed()
     {
-        const juce::ScopedLock lock (stateLock);
+        bool changed = false;
+        {
+            const juce::ScopedLock lock (stateLock);
 
-        rollStore.replaceCurrent (getCurrentRoll());
-        seed = random.nextInt (maxSeed) + 1;
-        regenerate();
-        rollStore.pushHistory (getCurrentRoll());
+            rollStore.replaceCurrent (getCurrentRoll());
+            const int drawn = random.nextInt (maxSeed) + 1;
+            changed = seed.exchange (drawn) != drawn;
+            regenerate();
+            rollStore.pushHistory (getCurrentRoll());
+        }
+
+        if (changed)
+            signalStateChanged();
     }
 
     void BlyxAudioProcessor::setSeed (int value)
     {
-        const juce::ScopedLock lock (stateLock);
+        {
+            const juce::ScopedLock lock (stateLock);
 
-        const int clamped = juce::jlimit (1, maxSeed, value);
-        if (clamped == seed)
-            return;
+            const int clamped = juce::jlimit (1, maxSeed, value);
+            if (clamped == seed)
+                return;
 
-        rollStore.replaceCurrent (getCurrentRoll());
-        seed = clamped;
-        regenerate();
-        rollStore.pushHistory (getCurrentRoll());
+            rollStore.replaceCurrent (getCurrentRoll());
+            seed = clamped;
+            regenerate();
+            rollStore.pushHistory (getCurrentRoll());
+        }
+
+        signalStateChanged();
     }
 
     void BlyxAudioProcessor::togglePinnedNote (const GeneratedNote& note)
     {
-        const juce::ScopedLock lock (stateLock);
-
-        float swing = 0.0f;
         {
-            const juce::ScopedLock latest (latestLock);
-            swing = latestSettings.swing;
+            const juce::ScopedLock lock (stateLock);
+
+            float swing = 0.0f;
+            {
+                const juce::ScopedLock latest (latestLock);
+                swing = latestSettings.swing;
+            }
+
+            const auto before = pins;
+            togglePin (pins, pinFromNote (note, swingTicks (swing)));
+            if (pins == before)
+                return;
+
+            regenerate();
         }
 
-        togglePin (pins, pinFromNote (note, swingTicks (swing)));
-        regenerate();
+        signalStateChanged();
     }
 
     void BlyxAudioProcessor::clearPins()
     {
-        const juce::ScopedLock lock (stateLock);
+        {
+            const juce::ScopedLock lock (stateLock);
 
-        if (pins.empty())
-            return;
+            if (pins.empty())
+                return;
 
-        pins.clear();
-        regenerate();
+            pins.clear();
+            regenerate();
+        }
+
+        signalStateChanged();
     }
 
     bool BlyxAudioProcessor::loadMidiSource (const juce::File& file)
@@ -500,26 +570,34 @@ namespace blyx
         if (! model.valid || model.notes.empty())
             return false;
 
-        const juce::ScopedLock lock (stateLock);
+        {
+            const juce::ScopedLock lock (stateLock);
 
-        source = std::move (model);
-        setChoiceIndex ("key", source.key);
-        setChoiceIndex ("scale", source.scale);
-        setChoiceIndex ("bars", barsIndexOf (source.bars));
-        setFloatParameter ("vary", 0.0f);
-        regenerate();
+            source = std::move (model);
+            setChoiceIndex ("key", source.key);
+            setChoiceIndex ("scale", source.scale);
+            setChoiceIndex ("bars", barsIndexOf (source.bars));
+            setFloatParameter ("vary", 0.0f);
+            regenerate();
+        }
+
+        signalStateChanged();
         return true;
     }
 
     void BlyxAudioProcessor::clearSource()
     {
-        const juce::ScopedLock lock (stateLock);
+        {
+            const juce::ScopedLock lock (stateLock);
 
-        if (! hasSourceNotes())
-            return;
+            if (! hasSourceNotes())
+                return;
 
-        source = SourceModel();
-        regenerate();
+            source = SourceModel();
+            regenerate();
+        }
+
+        signalStateChanged();
     }
 
     float BlyxAudioProcessor::getVaryAmount() const
@@ -555,6 +633,24 @@ namespace blyx
         return getDragBaseNote() - baseNote;
     }
 #endif
+
+    BlyxAudioProcessor::DragSnapshot BlyxAudioProcessor::getDragSnapshot() const
+    {
+        // The state lock holds a restore off until its line is published, and the drag octave
+        // it restores comes with it.
+        const juce::ScopedLock lock (stateLock);
+
+        DragSnapshot snapshot;
+        {
+            const juce::ScopedLock latest (latestLock);
+            snapshot.pattern = latestPattern;
+            snapshot.settings = latestSettings;
+        }
+#if ! BLYX_FX
+        snapshot.transposition = getDragBaseNote() - snapshot.settings.baseNote;
+#endif
+        return snapshot;
+    }
 
     void BlyxAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     {

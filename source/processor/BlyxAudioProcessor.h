@@ -77,6 +77,26 @@ namespace blyx
         int getDragBaseNote() const;
         int getDragTransposition() const;
 
+        // The line a dragged file holds, with what names it and the shift to the drag octave,
+        // copied under one lock: a host restoring state on its own thread in between would
+        // otherwise give a file named after one line and holding another.
+        struct DragSnapshot
+        {
+            Pattern pattern;
+            GeneratorSettings settings;
+            int transposition = 0;
+        };
+        DragSnapshot getDragSnapshot() const;
+
+        // The window's settings that the state keeps beyond the parameters; each tells the host
+        // when it changes.
+        void setDarkTheme (bool dark);
+        void setShowTooltips (bool on);
+        void setUiScale (float scale);
+#if ! BLYX_FX
+        void setDragOctave (int index);
+#endif
+
         // What the window shows of the state a host may restore from a thread of its own:
         // copied under the same lock as the restore, so the editor never reads a member that
         // another thread is writing.
@@ -163,6 +183,11 @@ namespace blyx
             BlyxAudioProcessor& processor;
         };
 
+        // Tells the host that the state holds something new beyond the parameters, so that it
+        // asks before closing the project unsaved. A host's own restore never calls it: the
+        // host has just loaded what it would be told about.
+        void signalStateChanged();
+
         float rawValue (const char* parameterID) const;
         int roundedValue (const char* parameterID) const;
         void restoreOctave (const juce::ValueTree& state, const char* parameterID, const char* property, bool onlyWhenStored);
@@ -202,6 +227,7 @@ namespace blyx
 #endif
 
         std::atomic<bool> changedOffMessageThread { false };
+        std::atomic<bool> stateChangedOffMessageThread { false };
         OffThreadChangePoller offThreadChangePoller { *this };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BlyxAudioProcessor)

@@ -20,36 +20,61 @@ namespace blyx
 
     bool BlyxAudioProcessor::previousRoll()
     {
-        const juce::ScopedLock lock (stateLock);
+        bool changed = false;
+        {
+            const juce::ScopedLock lock (stateLock);
 
-        const auto roll = rollStore.back (getCurrentRoll());
-        if (! roll.has_value())
-            return false;
+            const auto current = getCurrentRoll();
+            const auto roll = rollStore.back (current);
+            if (! roll.has_value())
+                return false;
 
-        applyRoll (*roll);
+            applyRoll (*roll);
+            changed = ! (getCurrentRoll() == current);
+        }
+
+        if (changed)
+            signalStateChanged();
         return true;
     }
 
     bool BlyxAudioProcessor::nextRoll()
     {
-        const juce::ScopedLock lock (stateLock);
+        bool changed = false;
+        {
+            const juce::ScopedLock lock (stateLock);
 
-        const auto roll = rollStore.forward (getCurrentRoll());
-        if (! roll.has_value())
-            return false;
+            const auto current = getCurrentRoll();
+            const auto roll = rollStore.forward (current);
+            if (! roll.has_value())
+                return false;
 
-        applyRoll (*roll);
+            applyRoll (*roll);
+            changed = ! (getCurrentRoll() == current);
+        }
+
+        if (changed)
+            signalStateChanged();
         return true;
     }
 
     void BlyxAudioProcessor::recallRoll (const Roll& roll)
     {
-        const juce::ScopedLock lock (stateLock);
+        bool changed = false;
+        {
+            const juce::ScopedLock lock (stateLock);
 
-        rollStore.replaceCurrent (getCurrentRoll());
-        applyRoll (roll);
-        // The recipe as applied, after the clamps, is what the history keeps.
-        rollStore.pushHistory (getCurrentRoll());
+            const auto current = getCurrentRoll();
+            rollStore.replaceCurrent (current);
+            applyRoll (roll);
+            // The recipe as applied, after the clamps, is what the history keeps.
+            const auto applied = getCurrentRoll();
+            rollStore.pushHistory (applied);
+            changed = ! (applied == current);
+        }
+
+        if (changed)
+            signalStateChanged();
     }
 
     void BlyxAudioProcessor::toggleCurrentRollSaved()

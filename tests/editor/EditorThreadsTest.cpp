@@ -1,9 +1,12 @@
 #include "../processor/ProcessorTestSupport.h"
+#include "DragRecorder.h"
+#include "EditorTestSupport.h"
 #include "editor/BlyxAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 namespace
@@ -78,5 +81,109 @@ namespace
         EXPECT_GE (restores.load(), 20);
         const int seed = processor.seed.load();
         EXPECT_TRUE (seed == 1234 || seed == 98765 || seed == 555);
+    }
+
+    // Two lines apart in every part of a dragged file: its seed and key name it, its notes
+    // and their shift to the drag octave fill it.
+    juce::MemoryBlock stateWithLine (int seed, int key, int dragOctave)
+    {
+        BlyxAudioProcessor donor;
+        donor.setSeed (seed);
+        donor.setChoiceIndex ("key", key);
+        donor.setDragOctave (dragOctave);
+        juce::MemoryBlock block;
+        donor.getStateInformation (block);
+        return block;
+    }
+
+    struct DraggedFile
+    {
+        juce::String name;
+        juce::MemoryBlock bytes;
+    };
+
+    // A press and a pull on the drag box, as a producer drags the line out.
+    DraggedFile dragOut (BlyxAudioProcessorEditor& editor)
+    {
+        test::DragRecorder recorder;
+        auto& box = EditorProbe::dragArea (editor);
+        const auto centre = box.getLocalBounds().getCentre().toFloat();
+        test::drag (box, centre, centre + juce::Point<float> (40.0f, 0.0f));
+        if (recorder.drags.empty() || recorder.drags.front().paths.size() != 1)
+            return {};
+
+        // On Linux the drag hands over a file URL, elsewhere the path.
+        const auto handed = recorder.drags.front().paths[0];
+        const auto file = handed.startsWith ("file:") ? juce::URL (handed).getLocalFile() : juce::File (handed);
+        recorder.drags.front().onFinished();
+        DraggedFile dragged{file.getFileName(), {}};
+        file.loadFileAsData (dragged.bytes);
+        return dragged;
+    }
+
+    // A host restoring another line while a file is cut could name the file after one line
+    // and fill it with the other's notes or shift: every file must be one the lines make.
+    TEST (EditorThreads, EveryDraggedFileHoldsTheLineItIsNamedAfterWhileAHostThreadRestoresState)
+    {
+        const juce::MemoryBlock states[] = {stateWithLine (1234, 0, 0), stateWithLine (98765, 5, 3)};
+
+        std::map<juce::String, juce::MemoryBlock> expected;
+        for (const auto& state : states)
+        {
+            BlyxAudioProcessor alone;
+            alone.setStateInformation (state.getData(), (int) state.getSize());
+            auto editor = std::unique_ptr<juce::AudioProcessorEditor> (alone.createEditor());
+            const auto file = dragOut (*dynamic_cast<BlyxAudioProcessorEditor*> (editor.get()));
+            ASSERT_TRUE (file.name.isNotEmpty());
+            expected[file.name] = file.bytes;
+        }
+        ASSERT_EQ (expected.size(), std::size (states));
+
+        BlyxAudioProcessor processor;
+        auto editor = std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditor());
+        auto& window = *dynamic_cast<BlyxAudioProcessorEditor*> (editor.get());
+
+        std::atomic<bool> stop{false};
+        std::atomic<int> restores{0};
+        std::thread host ([&]
+                          {
+            for (int i = 0; ! stop.load(); ++i)
+            {
+                const auto& state = states[(size_t) i % std::size (states)];
+                processor.setStateInformation (state.getData(), (int) state.getSize());
+                restores.fetch_add (1);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            } });
+
+        // The line the processor opened with is neither of the two.
+        while (restores.load() == 0)
+            std::this_thread::yield();
+
+        int drags = 0;
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while ((drags < 200 || restores.load() < 50) && juce::Time::getMillisecondCounter() < deadline)
+        {
+            const auto file = dragOut (window);
+            // The host thread must be joined whatever is found, so nothing here returns early.
+            const auto known = expected.find (file.name);
+            if (known == expected.end())
+            {
+                ADD_FAILURE() << "a file named \"" << file.name << "\", after no line";
+                break;
+            }
+            if (! (file.bytes == known->second))
+            {
+                ADD_FAILURE() << file.name << " holds another line";
+                break;
+            }
+            ++drags;
+        }
+
+        stop = true;
+        host.join();
+        test::pumpMessagesFor (20);
+
+        EXPECT_GE (drags, 200);
+        EXPECT_GE (restores.load(), 50);
     }
 } // namespace

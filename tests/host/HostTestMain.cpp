@@ -1,4 +1,5 @@
 #include "PluginHost.h"
+#include "XUser.h"
 
 #include <juce_events/juce_events.h>
 
@@ -9,6 +10,7 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     blyx::host::takeArguments (argc, argv);
+    blyx::host::prepareXlibForTwoToolkits();
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }
