@@ -380,11 +380,11 @@ namespace blyx
             pattern = transposeIntoRange (pattern, shift);
 #endif
 
-        if (! ensureExportFolder())
-            return {};
-
-        const auto file = exportFolder().getChildFile (exportFileName (pattern, settings.key, settings.scale));
-        return writeMidiFile (pattern, file, audioProcessor.getHostBpm()) ? file : juce::File();
+        const auto written = writeExport (pattern, exportFileName (pattern, settings.key, settings.scale), audioProcessor.getHostBpm());
+        // Otherwise the drag would just not start, and keep not starting, with no word why.
+        if (written.noFolder)
+            showNoExportFolderAlert (content);
+        return written.file;
     }
 
     bool BlyxAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
