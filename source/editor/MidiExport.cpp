@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
-#include <utility>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <utility>
 
 #if ! JUCE_WINDOWS
 #include <cerrno>
@@ -34,7 +34,7 @@ namespace blyx
 
         // When the last clear-up ran, by exportClock(); every editor of the process shares the
         // folder, so they share the pace too.
-        std::atomic<juce::int64> lastCleanUpMs { std::numeric_limits<juce::int64>::min() };
+        std::atomic<juce::int64> lastCleanUpMs{std::numeric_limits<juce::int64>::min()};
 
         bool isStale (juce::int64 lastWriteMs, juce::int64 nowMs)
         {
@@ -45,8 +45,7 @@ namespace blyx
         // clear-up takes them once they are old.
         juce::String temporaryNameFor (const juce::String& name)
         {
-            return "." + name.upToLastOccurrenceOf (".", false, false) + "-"
-                   + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".mid";
+            return "." + name.upToLastOccurrenceOf (".", false, false) + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".mid";
         }
 
         juce::MemoryBlock midiFileBytes (const Pattern& pattern, double bpm)
@@ -66,8 +65,14 @@ namespace blyx
         {
         public:
             ScopedFd() = default;
-            explicit ScopedFd (int fdToOwn) : fd (fdToOwn) {}
-            ScopedFd (ScopedFd&& other) noexcept : fd (std::exchange (other.fd, -1)) {}
+            explicit ScopedFd (int fdToOwn)
+                : fd (fdToOwn)
+            {
+            }
+            ScopedFd (ScopedFd&& other) noexcept
+                : fd (std::exchange (other.fd, -1))
+            {
+            }
             ScopedFd& operator= (ScopedFd&& other) noexcept
             {
                 std::swap (fd, other.fd);
@@ -117,8 +122,7 @@ namespace blyx
         {
             ScopedFd fd (::open (path.toRawUTF8(), folderFlags | O_NOFOLLOW));
             struct stat info;
-            if (! fd.isOpen() || ::fstat (fd.get(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::geteuid()
-                || (info.st_mode & 0777) != 0700)
+            if (! fd.isOpen() || ::fstat (fd.get(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 0777) != 0700)
                 return {};
             return fd;
         }

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -821,8 +821,7 @@ for m in f.tracks[0]:
         {
             // Only system calls after fork(); the parent ends this loop long before its bound.
             for (long i = 0; i < 100000000L; ++i)
-                if (::renameat2 (AT_FDCWD, folderPath.c_str(), AT_FDCWD, linkPath.c_str(), RENAME_EXCHANGE) != 0
-                    && ::rename (folderPath.c_str(), linkPath.c_str()) != 0)
+                if (::renameat2 (AT_FDCWD, folderPath.c_str(), AT_FDCWD, linkPath.c_str(), RENAME_EXCHANGE) != 0 && ::rename (folderPath.c_str(), linkPath.c_str()) != 0)
                     ::rename (linkPath.c_str(), folderPath.c_str());
             ::_exit (0);
         }

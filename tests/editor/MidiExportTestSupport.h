@@ -80,7 +80,8 @@ namespace blyx::test
     struct ScopedExportClock
     {
         explicit ScopedExportClock (juce::int64 startMs)
-            : previous (exportClock()), nowMs (startMs)
+            : previous (exportClock())
+            , nowMs (startMs)
         {
             exportClock() = [this]
             { return nowMs; };
