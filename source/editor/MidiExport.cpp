@@ -34,18 +34,14 @@ namespace blyx
 
         // When the last clear-up ran, by exportClock(); every editor of the process shares the
         // folder, so they share the pace too.
-        std::atomic<juce::int64> lastCleanUpMs{std::numeric_limits<juce::int64>::min()};
+        constexpr juce::int64 noCleanUpYet = std::numeric_limits<juce::int64>::min();
+        std::atomic<juce::int64> lastCleanUpMs{noCleanUpYet};
 
-        bool isStale (juce::int64 lastWriteMs, juce::int64 nowMs)
+        // In double precision: a file's time is whatever someone set it to, and must not
+        // overflow the difference.
+        bool isStale (double lastWriteMs, juce::int64 nowMs)
         {
-            return (double) (nowMs - lastWriteMs) * 0.001 / 3600.0 > staleAfterHours;
-        }
-
-        // Exports that a crash left half written are hidden but still end in ".mid", so that the
-        // clear-up takes them once they are old.
-        juce::String temporaryNameFor (const juce::String& name)
-        {
-            return "." + name.upToLastOccurrenceOf (".", false, false) + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".mid";
+            return ((double) nowMs - lastWriteMs) * 0.001 / 3600.0 > staleAfterHours;
         }
 
         juce::MemoryBlock midiFileBytes (const Pattern& pattern, double bpm)
@@ -61,6 +57,13 @@ namespace blyx
         }
 
 #if ! JUCE_WINDOWS
+        // Exports that a crash left half written are hidden but still end in ".mid", so that the
+        // clear-up takes them once they are old.
+        juce::String temporaryNameFor (const juce::String& name)
+        {
+            return "." + name.upToLastOccurrenceOf (".", false, false) + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".mid";
+        }
+
         class ScopedFd
         {
         public:
@@ -169,9 +172,11 @@ namespace blyx
         };
 
         // Opens `name` inside the folder `parent` as a real folder of this user, never through a
-        // link, creating it with mode 0700 first when asked to; once it is open and ours it is
-        // made private through the descriptor, which nobody can swap.
-        FolderState openOwnFolderAt (int parent, const char* name, bool create, ScopedFd& result)
+        // link, creating it with mode 0700 first when asked to. Once open and ours it is made
+        // private through the descriptor, which nobody can swap. In a folder others may write
+        // to, though, one that is open to others is refused rather than taken over: anyone who
+        // may rename there could have moved some other folder of the user's to this name.
+        FolderState openOwnFolderAt (int parent, const char* name, bool create, bool parentIsShared, ScopedFd& result)
         {
             if (create && ::mkdirat (parent, name, 0700) != 0 && errno != EEXIST)
                 return FolderState::refused;
@@ -184,9 +189,12 @@ namespace blyx
             if (::fstat (fd.get(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::geteuid())
                 return FolderState::refused;
 
+            if (parentIsShared && (info.st_mode & 077) != 0)
+                return FolderState::refused;
+
             // The umask may have taken bits from the owner, or an older folder may be open to
-            // others.
-            if ((info.st_mode & 0777) != 0700 && ::fchmod (fd.get(), 0700) != 0)
+            // others. A lookup changes nothing.
+            if (create && (info.st_mode & 0777) != 0700 && ::fchmod (fd.get(), 0700) != 0)
                 return FolderState::refused;
 
             result = std::move (fd);
@@ -225,7 +233,7 @@ namespace blyx
                 if (const auto parent = openRuntimeFolder (runtime); parent.isOpen())
                 {
                     ScopedFd fd;
-                    if (settle (openOwnFolderAt (parent.get(), "BLYX", create, fd), juce::File (runtime).getChildFile ("BLYX"), fd))
+                    if (settle (openOwnFolderAt (parent.get(), "BLYX", create, false, fd), juce::File (runtime).getChildFile ("BLYX"), fd))
                         return found;
                 }
             }
@@ -235,7 +243,7 @@ namespace blyx
             {
                 ScopedFd fd;
                 const auto name = temporaryFolderName();
-                if (settle (openOwnFolderAt (parent.get(), name.toRawUTF8(), create, fd), temp.getChildFile (name), fd))
+                if (settle (openOwnFolderAt (parent.get(), name.toRawUTF8(), create, true, fd), temp.getChildFile (name), fd))
                     return found;
             }
 
@@ -251,14 +259,14 @@ namespace blyx
             }
 
             ScopedFd blyx, fd;
-            const auto state = openOwnFolderAt (parent.get(), "BLYX", create, blyx);
+            const auto state = openOwnFolderAt (parent.get(), "BLYX", create, false, blyx);
             if (state != FolderState::usable)
             {
                 if (state == FolderState::absent)
                     found.path = exports;
                 return found;
             }
-            settle (openOwnFolderAt (blyx.get(), "exports", create, fd), exports, fd);
+            settle (openOwnFolderAt (blyx.get(), "exports", create, false, fd), exports, fd);
             return found;
         }
 
@@ -267,6 +275,10 @@ namespace blyx
         // so a failed write leaves whatever was there before and never half a file.
         bool writeFileAt (int folder, const juce::String& name, const juce::MemoryBlock& bytes)
         {
+            // One name inside the folder, never a path out of it.
+            if (name.isEmpty() || name.containsChar ('/') || name == "." || name == "..")
+                return false;
+
             const auto temporary = temporaryNameFor (name);
             ScopedFd fd (::openat (folder, temporary.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
             if (! fd.isOpen())
@@ -296,14 +308,14 @@ namespace blyx
             return false;
         }
 
-        juce::int64 lastWriteMs (const struct stat& info)
+        double lastWriteMs (const struct stat& info)
         {
 #if JUCE_MAC
             const auto& t = info.st_mtimespec;
 #else
             const auto& t = info.st_mtim;
 #endif
-            return (juce::int64) t.tv_sec * 1000 + (juce::int64) (t.tv_nsec / 1000000);
+            return (double) t.tv_sec * 1000.0 + (double) (t.tv_nsec / 1000000);
         }
 
         // Lists the open folder itself, never its path: "." below the descriptor is the same
@@ -507,7 +519,7 @@ namespace blyx
         const auto nowMs = exportClock()();
         const auto last = lastCleanUpMs.load();
         // A clock that went back counts as due, or the clear-up could wait for hours.
-        const bool cleanUpDue = nowMs < last || nowMs - last >= cleanUpIntervalMs;
+        const bool cleanUpDue = last == noCleanUpYet || nowMs < last || nowMs - last >= cleanUpIntervalMs;
 
 #if JUCE_WINDOWS
         if (! ensureExportFolder())
@@ -548,7 +560,7 @@ namespace blyx
         for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.mid", juce::File::FollowSymlinks::no))
         {
             // A time that cannot be read is 0, so such a file counts as old.
-            if (isStale (file.getLastModificationTime().toMilliseconds(), nowMs))
+            if (isStale ((double) file.getLastModificationTime().toMilliseconds(), nowMs))
                 file.deleteFile();
         }
 #else

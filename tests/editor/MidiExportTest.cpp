@@ -669,6 +669,11 @@ for m in f.tracks[0]:
              { return place.replaceWithText ("x"); },
              "", false, false},
             {"another user's folder", plantForeignFolder, "", false, true},
+            // Someone who may rename in the temporary folder could have moved a folder of the
+            // user's own there.
+            {"the user's own folder open to others", [] (const juce::File& place, const juce::File& decoy)
+             { return plantForeignFolder (place, decoy) || ::chmod (place.getFullPathName().toRawUTF8(), 0755) == 0; },
+             "", false, false},
             {"a file, cache home set", [] (const juce::File& place, const juce::File&)
              { return place.replaceWithText ("x"); },
              "cache home/deep", false, false},
@@ -707,6 +712,11 @@ for m in f.tracks[0]:
                 EXPECT_EQ (modeOf (made), (mode_t) 0700) << made.getFullPathName();
             EXPECT_TRUE (ensureExportFolder());
             EXPECT_EQ (describe (decoy), before);
+            if (places.temporaryFolder().isDirectory() && ! places.temporaryFolder().isSymbolicLink())
+            {
+                EXPECT_TRUE (places.temporaryFolder().getChildFile ("precious.mid").existsAsFile());
+                EXPECT_EQ (places.temporaryFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+            }
         }
     }
 
@@ -764,6 +774,7 @@ for m in f.tracks[0]:
         ExportPlaces places;
         const auto now = juce::Time::getCurrentTime();
         ScopedExportClock clock (now.toMilliseconds());
+        ASSERT_TRUE (ensureExportFolder());
         removeStaleExports(); // as the window opens
         const auto folder = exportFolder();
         ASSERT_EQ (folder, places.temporaryFolder());
@@ -782,7 +793,6 @@ for m in f.tracks[0]:
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.secondsSinceOpening);
-            ASSERT_TRUE (folder.isDirectory() || folder.createDirectory());
             const auto old = folder.getChildFile ("old.mid");
             ASSERT_TRUE (old.replaceWithText ("x"));
             ASSERT_TRUE (old.setLastModificationTime (now - juce::RelativeTime::hours (2)));
