@@ -392,11 +392,11 @@ namespace blyx
         if (shift != 0)
             pattern = transposeIntoRange (pattern, shift);
 
-        if (! ensureExportFolder())
-            return {};
-
-        const auto file = exportFolder().getChildFile (exportFileName (pattern, settings.key, settings.scale));
-        return writeMidiFile (pattern, file, audioProcessor.getHostBpm()) ? file : juce::File();
+        const auto written = writeExport (pattern, exportFileName (pattern, settings.key, settings.scale), audioProcessor.getHostBpm());
+        // Otherwise the drag would just not start, and keep not starting, with no word why.
+        if (written.noFolder)
+            showNoExportFolderAlert (content);
+        return written.file;
     }
 
     bool BlyxAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)

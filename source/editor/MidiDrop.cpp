@@ -20,15 +20,18 @@ namespace blyx
             return false;
 
         const juce::File file (path);
-        const auto folder = exportFolder();
-        if (file.isAChildOf (folder))
-            return true;
-
         const auto parent = stripPrivatePrefix (file.getParentDirectory().getFullPathName());
-        if (parent.isEmpty())
-            return false;
 
-        return parent == stripPrivatePrefix (folder.getFullPathName());
+        // Every folder an export may have gone to, not only today's: which one is used can
+        // change between the drag and the drop.
+        for (const auto& folder : exportFolderCandidates())
+        {
+            if (file.isAChildOf (folder))
+                return true;
+            if (parent.isNotEmpty() && parent == stripPrivatePrefix (folder.getFullPathName()))
+                return true;
+        }
+        return false;
     }
 
     juce::String stripPrivatePrefix (const juce::String& path)

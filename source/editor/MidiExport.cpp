@@ -6,12 +6,17 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <utility>
 
 #if ! JUCE_WINDOWS
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -21,32 +26,326 @@ namespace blyx
     namespace
     {
         constexpr int exportTicksPerQuarter = 960;
+#if JUCE_WINDOWS
         constexpr size_t exportBufferSize = 32768;
+#endif
         constexpr double staleAfterHours = 1.0;
+        constexpr juce::int64 cleanUpIntervalMs = 60 * 1000;
+
+        // When the last clear-up ran, by exportClock(); every editor of the process shares the
+        // folder, so they share the pace too.
+        constexpr juce::int64 noCleanUpYet = std::numeric_limits<juce::int64>::min();
+        std::atomic<juce::int64> lastCleanUpMs{noCleanUpYet};
+
+        // In double precision: a file's time is whatever someone set it to, and must not
+        // overflow the difference.
+        bool isStale (double lastWriteMs, juce::int64 nowMs)
+        {
+            return ((double) nowMs - lastWriteMs) * 0.001 / 3600.0 > staleAfterHours;
+        }
+
+        juce::MemoryBlock midiFileBytes (const Pattern& pattern, double bpm)
+        {
+            juce::MidiFile midi;
+            midi.setTicksPerQuarterNote (exportTicksPerQuarter);
+            midi.addTrack (buildExportSequence (pattern, bpm));
+
+            juce::MemoryOutputStream bytes;
+            if (! midi.writeTo (bytes, 1))
+                return {};
+            return bytes.getMemoryBlock();
+        }
 
 #if ! JUCE_WINDOWS
-        // A real folder (lstat, so a symbolic link never counts) that belongs to this user.
-        bool isOwnFolder (const char* path, struct stat& info)
+        // Exports that a crash left half written are hidden but still end in ".mid", so that the
+        // clear-up takes them once they are old.
+        juce::String temporaryNameFor (const juce::String& name)
         {
-            return ::lstat (path, &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::geteuid();
+            return "." + name.upToLastOccurrenceOf (".", false, false) + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".mid";
         }
 
-        bool isOwnFolder (const juce::File& folder)
+        class ScopedFd
         {
+        public:
+            ScopedFd() = default;
+            explicit ScopedFd (int fdToOwn)
+                : fd (fdToOwn)
+            {
+            }
+            ScopedFd (ScopedFd&& other) noexcept
+                : fd (std::exchange (other.fd, -1))
+            {
+            }
+            ScopedFd& operator= (ScopedFd&& other) noexcept
+            {
+                std::swap (fd, other.fd);
+                return *this;
+            }
+            ~ScopedFd()
+            {
+                if (fd >= 0)
+                    ::close (fd);
+            }
+
+            int get() const noexcept { return fd; }
+            bool isOpen() const noexcept { return fd >= 0; }
+            int release() noexcept { return std::exchange (fd, -1); }
+
+        private:
+            int fd = -1;
+        };
+
+        constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+        ScopedFd openFolder (const juce::String& path)
+        {
+            return ScopedFd (::open (path.toRawUTF8(), folderFlags));
+        }
+
+        // The path without trailing slashes: "link/" would resolve through the link even with
+        // O_NOFOLLOW.
+        juce::String withoutTrailingSlashes (juce::String path)
+        {
+            while (path.length() > 1 && path.endsWithChar ('/'))
+                path = path.dropLastCharacters (1);
+            return path;
+        }
+
+        // The runtime folder counts only as the XDG rules have it: the user's own real folder
+        // with mode 0700.
+        juce::String runtimeFolder()
+        {
+            const char* runtime = std::getenv ("XDG_RUNTIME_DIR");
+            if (runtime == nullptr || runtime[0] != '/')
+                return {};
+            return withoutTrailingSlashes (juce::String::fromUTF8 (runtime));
+        }
+
+        ScopedFd openRuntimeFolder (const juce::String& path)
+        {
+            ScopedFd fd (::open (path.toRawUTF8(), folderFlags | O_NOFOLLOW));
             struct stat info;
-            return isOwnFolder (folder.getFullPathName().toRawUTF8(), info);
+            if (! fd.isOpen() || ::fstat (fd.get(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 0777) != 0700)
+                return {};
+            return fd;
         }
-#endif
 
-        // Whether the export folder may be read from and written to as it stands.
-        bool isUsableExportFolder (const juce::File& folder)
+        // The XDG rules take a relative path in these variables as not set.
+        juce::File cacheBase()
         {
-#if JUCE_WINDOWS
-            return folder.isDirectory();
-#else
-            return isOwnFolder (folder);
-#endif
+            const char* cache = std::getenv ("XDG_CACHE_HOME");
+            if (cache != nullptr && cache[0] == '/')
+                return juce::File (withoutTrailingSlashes (juce::String::fromUTF8 (cache)));
+
+            const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+            if (! home.startsWithChar ('/'))
+                return {};
+            return juce::File (home).getChildFile (".cache");
         }
+
+        // The cache folder is of the user's own choosing, so its path is followed as it stands;
+        // whatever part of it is missing is made private, as the XDG rules ask.
+        ScopedFd openCacheBase (bool create)
+        {
+            const auto base = cacheBase();
+            if (base == juce::File())
+                return {};
+
+            auto fd = openFolder (base.getFullPathName());
+            if (fd.isOpen() || ! create || errno != ENOENT)
+                return fd;
+
+            juce::Array<juce::File> missing;
+            for (auto f = base; ! f.isRoot() && ! f.exists(); f = f.getParentDirectory())
+                missing.insert (0, f);
+            for (const auto& f : missing)
+                if (::mkdir (f.getFullPathName().toRawUTF8(), 0700) != 0 && errno != EEXIST)
+                    return {};
+            return openFolder (base.getFullPathName());
+        }
+
+        enum class FolderState
+        {
+            usable,
+            absent,
+            refused
+        };
+
+        // Opens `name` inside the folder `parent` as a real folder of this user, never through a
+        // link, creating it with mode 0700 first when asked to. Once open and ours it is made
+        // private through the descriptor, which nobody can swap. In a folder others may write
+        // to, though, one that is open to others is refused rather than taken over: anyone who
+        // may rename there could have moved some other folder of the user's to this name.
+        FolderState openOwnFolderAt (int parent, const char* name, bool create, bool parentIsShared, ScopedFd& result)
+        {
+            if (create && ::mkdirat (parent, name, 0700) != 0 && errno != EEXIST)
+                return FolderState::refused;
+
+            ScopedFd fd (::openat (parent, name, folderFlags | O_NOFOLLOW));
+            if (! fd.isOpen())
+                return errno == ENOENT ? FolderState::absent : FolderState::refused;
+
+            struct stat info;
+            if (::fstat (fd.get(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::geteuid())
+                return FolderState::refused;
+
+            if (parentIsShared && (info.st_mode & 077) != 0)
+                return FolderState::refused;
+
+            // The umask may have taken bits from the owner, or an older folder may be open to
+            // others. A lookup changes nothing.
+            if (create && (info.st_mode & 0777) != 0700 && ::fchmod (fd.get(), 0700) != 0)
+                return FolderState::refused;
+
+            result = std::move (fd);
+            return FolderState::usable;
+        }
+
+        juce::String temporaryFolderName()
+        {
+            return "BLYX-" + juce::String ((juce::int64)::geteuid());
+        }
+
+        // The export folder, held open: `fd` is not open when the folder is not there yet
+        // (`create` false) or when no candidate can be had (`path` empty too).
+        struct ExportDirectory
+        {
+            juce::File path;
+            ScopedFd fd;
+        };
+
+        // Tries the candidates in order. A candidate whose parent cannot be had, or whose own
+        // name is a link, a file or another user's folder, gives way to the next.
+        ExportDirectory findExportDirectory (bool create)
+        {
+            ExportDirectory found;
+            const auto settle = [&found] (FolderState state, const juce::File& path, ScopedFd& fd)
+            {
+                if (state == FolderState::refused)
+                    return false;
+                found.path = path;
+                found.fd = std::move (fd);
+                return true;
+            };
+
+            if (const auto runtime = runtimeFolder(); runtime.isNotEmpty())
+            {
+                if (const auto parent = openRuntimeFolder (runtime); parent.isOpen())
+                {
+                    ScopedFd fd;
+                    if (settle (openOwnFolderAt (parent.get(), "BLYX", create, false, fd), juce::File (runtime).getChildFile ("BLYX"), fd))
+                        return found;
+                }
+            }
+
+            const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+            if (const auto parent = openFolder (temp.getFullPathName()); parent.isOpen())
+            {
+                ScopedFd fd;
+                const auto name = temporaryFolderName();
+                if (settle (openOwnFolderAt (parent.get(), name.toRawUTF8(), create, true, fd), temp.getChildFile (name), fd))
+                    return found;
+            }
+
+            const auto base = cacheBase();
+            const auto exports = base.getChildFile ("BLYX").getChildFile ("exports");
+            const auto parent = openCacheBase (create);
+            if (! parent.isOpen())
+            {
+                // Made on the first export.
+                if (! create && base != juce::File() && errno == ENOENT)
+                    found.path = exports;
+                return found;
+            }
+
+            ScopedFd blyx, fd;
+            const auto state = openOwnFolderAt (parent.get(), "BLYX", create, false, blyx);
+            if (state != FolderState::usable)
+            {
+                if (state == FolderState::absent)
+                    found.path = exports;
+                return found;
+            }
+            settle (openOwnFolderAt (blyx.get(), "exports", create, false, fd), exports, fd);
+            return found;
+        }
+
+        // Writes `bytes` as `name` inside the open folder: to a fresh hidden name that nobody
+        // else can have made (O_EXCL, no link followed), then renamed over the name in one step,
+        // so a failed write leaves whatever was there before and never half a file.
+        bool writeFileAt (int folder, const juce::String& name, const juce::MemoryBlock& bytes)
+        {
+            // One name inside the folder, never a path out of it.
+            if (name.isEmpty() || name.containsChar ('/') || name == "." || name == "..")
+                return false;
+
+            const auto temporary = temporaryNameFor (name);
+            ScopedFd fd (::openat (folder, temporary.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+            if (! fd.isOpen())
+                return false;
+
+            bool ok = true;
+            const auto* data = static_cast<const char*> (bytes.getData());
+            for (size_t done = 0; ok && done < bytes.getSize();)
+            {
+                const auto n = ::write (fd.get(), data + done, bytes.getSize() - done);
+                if (n > 0)
+                    done += (size_t) n;
+                else if (n < 0 && errno == EINTR)
+                    continue;
+                else
+                    ok = false;
+            }
+
+            ok = ok && ::fsync (fd.get()) == 0;
+            // A failed close can be the first report of a failed write.
+            ok = ::close (fd.release()) == 0 && ok;
+
+            if (ok && ::renameat (folder, temporary.toRawUTF8(), folder, name.toRawUTF8()) == 0)
+                return true;
+
+            ::unlinkat (folder, temporary.toRawUTF8(), 0);
+            return false;
+        }
+
+        double lastWriteMs (const struct stat& info)
+        {
+#if JUCE_MAC
+            const auto& t = info.st_mtimespec;
+#else
+            const auto& t = info.st_mtim;
+#endif
+            return (double) t.tv_sec * 1000.0 + (double) (t.tv_nsec / 1000000);
+        }
+
+        // Lists the open folder itself, never its path: "." below the descriptor is the same
+        // folder, with a reading position of its own.
+        void removeStaleExportsAt (int folder, juce::int64 nowMs)
+        {
+            ScopedFd listing (::openat (folder, ".", folderFlags));
+            if (! listing.isOpen())
+                return;
+
+            DIR* dir = ::fdopendir (listing.get());
+            if (dir == nullptr)
+                return;
+            listing.release(); // the DIR owns it now
+
+            while (const auto* entry = ::readdir (dir))
+            {
+                const juce::String name = juce::String::fromUTF8 (entry->d_name);
+                if (! name.endsWith (".mid"))
+                    continue;
+
+                struct stat info;
+                if (::fstatat (folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (info.st_mode))
+                    continue;
+                if (isStale (lastWriteMs (info), nowMs))
+                    ::unlinkat (folder, entry->d_name, 0);
+            }
+            ::closedir (dir);
+        }
+#endif
 
         juce::int64 ceilDiv (juce::int64 numerator, juce::int64 denominator)
         {
@@ -68,50 +367,35 @@ namespace blyx
 
     juce::File exportFolder()
     {
-        const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
 #if JUCE_WINDOWS
-        return temp.getChildFile ("BLYX");
+        return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("BLYX");
 #else
-        // The runtime folder is private to the user already; the shared temporary folder is
-        // not, so there the name carries the uid and the folder is checked before use.
-        const char* runtime = std::getenv ("XDG_RUNTIME_DIR");
-        if (runtime != nullptr && runtime[0] == '/')
-        {
-            struct stat info;
-            if (isOwnFolder (runtime, info))
-                return juce::File (juce::String::fromUTF8 (runtime)).getChildFile ("BLYX");
-        }
-        return temp.getChildFile ("BLYX-" + juce::String ((juce::int64)::geteuid()));
+        return findExportDirectory (false).path;
+#endif
+    }
+
+    juce::Array<juce::File> exportFolderCandidates()
+    {
+#if JUCE_WINDOWS
+        return {exportFolder()};
+#else
+        juce::Array<juce::File> candidates;
+        if (const auto runtime = runtimeFolder(); runtime.isNotEmpty())
+            candidates.add (juce::File (runtime).getChildFile ("BLYX"));
+        candidates.add (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (temporaryFolderName()));
+        if (const auto base = cacheBase(); base != juce::File())
+            candidates.add (base.getChildFile ("BLYX").getChildFile ("exports"));
+        return candidates;
 #endif
     }
 
     bool ensureExportFolder()
     {
-        const auto folder = exportFolder();
 #if JUCE_WINDOWS
+        const auto folder = exportFolder();
         return folder.isDirectory() || folder.createDirectory().wasOk();
 #else
-        const auto path = folder.getFullPathName();
-        const char* raw = path.toRawUTF8();
-        struct stat info;
-        if (::lstat (raw, &info) != 0)
-        {
-            if (errno != ENOENT)
-                return false;
-            // EEXIST: another editor made it in the meantime; the checks below still apply.
-            if (::mkdir (raw, 0700) != 0 && errno != EEXIST)
-                return false;
-        }
-
-        if (! isOwnFolder (raw, info))
-            return false;
-
-        // The umask may have taken bits from the owner, or an older folder may be open to
-        // others; it is ours and not a link, so it can be made private safely.
-        if ((info.st_mode & 0777) != 0700 && ::chmod (raw, 0700) != 0)
-            return false;
-
-        return true;
+        return findExportDirectory (true).fd.isOpen();
 #endif
     }
 
@@ -198,14 +482,11 @@ namespace blyx
         if (file.getFullPathName().isEmpty() || file.isDirectory())
             return false;
 
-        juce::MidiFile midi;
-        midi.setTicksPerQuarterNote (exportTicksPerQuarter);
-        midi.addTrack (buildExportSequence (pattern, bpm));
-
-        juce::MemoryOutputStream bytes;
-        if (! midi.writeTo (bytes, 1))
+        const auto bytes = midiFileBytes (pattern, bpm);
+        if (bytes.isEmpty())
             return false;
 
+#if JUCE_WINDOWS
         // FileOutputStream appends to an existing file, and a write that fails half way would
         // leave half a file: the bytes go to a fresh sibling that then replaces the name whole.
         juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
@@ -213,7 +494,7 @@ namespace blyx
             juce::FileOutputStream out (temporary.getFile(), exportBufferSize);
             if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed())
                 return false;
-            if (! out.write (bytes.getData(), bytes.getDataSize()))
+            if (! out.write (bytes.getData(), bytes.getSize()))
                 return false;
             out.flush();
             if (out.getStatus().failed())
@@ -223,27 +504,78 @@ namespace blyx
         // A short write of the buffer at flush is reported nowhere, so the bytes are checked
         // where they landed.
         juce::MemoryBlock written;
-        if (! temporary.getFile().loadFileAsData (written) || written != bytes.getMemoryBlock())
+        if (! temporary.getFile().loadFileAsData (written) || written != bytes)
             return false;
 
         return temporary.overwriteTargetFileWithTemporary();
+#else
+        const auto folder = openFolder (file.getParentDirectory().getFullPathName());
+        return folder.isOpen() && writeFileAt (folder.get(), file.getFileName(), bytes);
+#endif
+    }
+
+    WrittenExport writeExport (const Pattern& pattern, const juce::String& name, double bpm)
+    {
+        const auto nowMs = exportClock()();
+        const auto last = lastCleanUpMs.load();
+        // A clock that went back counts as due, or the clear-up could wait for hours.
+        const bool cleanUpDue = last == noCleanUpYet || nowMs < last || nowMs - last >= cleanUpIntervalMs;
+
+#if JUCE_WINDOWS
+        if (! ensureExportFolder())
+            return {{}, true};
+        if (cleanUpDue)
+            removeStaleExports();
+        const auto file = exportFolder().getChildFile (name);
+        return {writeMidiFile (pattern, file, bpm) ? file : juce::File(), false};
+#else
+        auto folder = findExportDirectory (true);
+        if (! folder.fd.isOpen())
+            return {{}, true};
+
+        if (cleanUpDue)
+        {
+            lastCleanUpMs = nowMs;
+            removeStaleExportsAt (folder.fd.get(), nowMs);
+        }
+
+        const auto bytes = midiFileBytes (pattern, bpm);
+        if (bytes.isEmpty() || ! writeFileAt (folder.fd.get(), name, bytes))
+            return {};
+        // The platform's drag takes a path; it names the file inside the folder checked above.
+        return {folder.path.getChildFile (name), false};
+#endif
     }
 
     void removeStaleExports()
     {
+        const auto nowMs = exportClock()();
+        lastCleanUpMs = nowMs;
+
+#if JUCE_WINDOWS
         const auto folder = exportFolder();
-        // Never a link or another user's folder: it could point at the user's own MIDI files.
-        if (! isUsableExportFolder (folder))
+        if (! folder.isDirectory())
             return;
 
-        const auto now = juce::Time::currentTimeMillis();
         for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.mid", juce::File::FollowSymlinks::no))
         {
             // A time that cannot be read is 0, so such a file counts as old.
-            const auto lastWrite = file.getLastModificationTime().toMilliseconds();
-            if ((double) (now - lastWrite) * 0.001 / 3600.0 > staleAfterHours)
+            if (isStale ((double) file.getLastModificationTime().toMilliseconds(), nowMs))
                 file.deleteFile();
         }
+#else
+        // Never by path: between a check and a deletion by name the folder could be swapped for a
+        // link to the user's own MIDI files.
+        if (const auto folder = findExportDirectory (false); folder.fd.isOpen())
+            removeStaleExportsAt (folder.fd.get(), nowMs);
+#endif
+    }
+
+    ExportClock& exportClock()
+    {
+        static ExportClock clock = []
+        { return juce::Time::currentTimeMillis(); };
+        return clock;
     }
 
     juce::String dragPathFor (const juce::File& file)

@@ -15,14 +15,21 @@ namespace juce
 
 namespace blyx
 {
-    // The folder every deliverable writes its dragged MIDI files to, private to the user; not
-    // created here. Also where a dropped file is refused from, so exports are not taken back in.
+    // The folder exports go to now, private to the user; not created here, and empty when no
+    // folder could be had. On Linux the first of exportFolderCandidates() that is this user's own
+    // real folder or is not there yet; elsewhere the one folder of the platform.
     juce::File exportFolder();
 
+    // Every folder an export may go to, in the order they are tried: `$XDG_RUNTIME_DIR/BLYX`
+    // (when that folder is the user's own with mode 0700), `BLYX-<uid>` in the temporary folder,
+    // then `BLYX/exports` in the user's cache folder. The drop check refuses all of them, so
+    // exports are not taken back in wherever they went.
+    juce::Array<juce::File> exportFolderCandidates();
+
     // Creates the export folder when it is missing (mode 0700 where the platform has modes) and
-    // says whether it may be written to: false for a symbolic link, a folder of another user or
-    // anything that is not a folder, so that a planted name in a shared temporary folder never
-    // receives a file and no drag starts from it.
+    // says whether one may be written to. A symbolic link, a folder of another user or anything
+    // that is not a folder is never used, so a name planted in a shared temporary folder never
+    // receives a file: the next candidate is tried instead.
     bool ensureExportFolder();
 
     // "BLYX C minor 1bar 7.mid"
@@ -37,8 +44,27 @@ namespace blyx
     // write leaves whatever was there before.
     bool writeMidiFile (const Pattern& pattern, const juce::File& file, double bpm);
 
-    // Deletes exports older than an hour; run by every editor as it opens.
+    // Writes the line as the export `name` into the export folder, creating the folder when
+    // missing and first clearing old exports when the last clear-up is a minute or more ago.
+    // The folder is checked once and then used only through that one check (on Linux through
+    // an open descriptor, so a folder swapped for a link meanwhile receives nothing). `file` is
+    // the written file's path, or empty when nothing was written; `noFolder` says that no export
+    // folder could be had at all, which the user has to be told.
+    struct WrittenExport
+    {
+        juce::File file;
+        bool noFolder = false;
+    };
+    WrittenExport writeExport (const Pattern& pattern, const juce::String& name, double bpm);
+
+    // Deletes exports older than an hour; run by every editor as it opens, and by writeExport
+    // at most once a minute, so a window that stays open keeps no more than an hour of them.
     void removeStaleExports();
+
+    // Milliseconds since 1970 for the age of exports and the pace of their clear-up; tests put a
+    // clock of their own in its place.
+    using ExportClock = std::function<juce::int64()>;
+    ExportClock& exportClock();
 
     // The address a drag target is given for a local file: a percent-encoded file URL where the
     // platform's drag passes text through unchanged, the plain path elsewhere.

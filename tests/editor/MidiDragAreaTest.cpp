@@ -1,6 +1,8 @@
 #include "editor/MidiDragArea.h"
 
 #include "DragRecorder.h"
+#include "EditorTestSupport.h"
+#include "MidiExportTestSupport.h"
 #include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -303,3 +305,71 @@ namespace
         recorder.drags[0].onFinished();
     }
 } // namespace
+
+namespace blyx::test
+{
+    int alertsShowing()
+    {
+        int count = 0;
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            count += dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)) != nullptr ? 1 : 0;
+        return count;
+    }
+
+    // With no export folder to be had, a drag out of the window says so, in the window's
+    // look-and-feel and once however long the mouse moves; the alert outlives the window safely.
+    TEST_F (EditorTest, ADragWithNoExportFolderSaysSo)
+    {
+        ExportPlaces places;
+        ASSERT_TRUE (places.temporaryFolder().replaceWithText ("taken"));
+        const auto cache = places.home.getChildFile (".cache");
+        ASSERT_TRUE (cache.replaceWithText ("not a folder"));
+
+        auto& e = openEditor();
+        ASSERT_FALSE (processor->getLatestPattern().notes.empty());
+        auto& box = EditorProbe::dragArea (e);
+        box.setBounds (0, 0, 174, 54);
+        const auto dragOut = [&box]
+        {
+            const juce::Point<float> from{80.0f, 27.0f};
+            box.mouseDown (mouseEventAt (box, from));
+            for (float dx = 5.0f; dx < 60.0f; dx += 5.0f)
+                box.mouseDrag (mouseEventAt (box, from + juce::Point<float> (dx, 0.0f), from, juce::ModifierKeys::leftButtonModifier, 1, true));
+        };
+
+        DragRecorder recorder;
+        dragOut();
+        auto* alert = showingAlert();
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (alert->getName(), "BLYX");
+        EXPECT_TRUE (alert->isCurrentlyModal());
+        EXPECT_EQ (&alert->getLookAndFeel(), &e.getLookAndFeel());
+        EXPECT_EQ (alertsShowing(), 1);
+        EXPECT_TRUE (recorder.drags.empty());
+        EXPECT_FALSE (box.isDragging());
+        dismissAlerts();
+
+        // Once a folder can be had again, the drag starts and nothing is shown.
+        ASSERT_TRUE (cache.deleteFile());
+        dragOut();
+        EXPECT_EQ (showingAlert(), nullptr);
+        ASSERT_EQ (recorder.drags.size(), 1u);
+        EXPECT_EQ (juce::URL (recorder.drags[0].paths[0]).getLocalFile().getParentDirectory(), places.cacheFolder());
+
+        // Run under AddressSanitizer too: the window's look-and-feel dies with it.
+        ASSERT_TRUE (cache.deleteRecursively());
+        ASSERT_TRUE (cache.replaceWithText ("not a folder"));
+        box.mouseUp (mouseEventAt (box, {80.0f, 27.0f}));
+        dragOut();
+        juce::Component::SafePointer<juce::AlertWindow> shown (showingAlert());
+        ASSERT_NE (shown.getComponent(), nullptr);
+        const auto* windowLook = &e.getLookAndFeel();
+        editor.reset();
+        if (shown != nullptr)
+            EXPECT_NE (&shown->getLookAndFeel(), windowLook);
+        pumpMessagesUntil ([&shown]
+                           { return shown == nullptr; },
+                           2000);
+        EXPECT_EQ (shown.getComponent(), nullptr);
+    }
+} // namespace blyx::test

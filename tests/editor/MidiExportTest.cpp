@@ -1,13 +1,17 @@
 #include "editor/MidiExport.h"
 
 #include "DragRecorder.h"
+#include "MidiExportTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -51,48 +55,10 @@ namespace
         return {data, data + block.getSize()};
     }
 
-    // A folder of its own under the temporary folder, removed with all it holds (links are
-    // removed, never followed).
-    struct ScratchFolder
-    {
-        ScratchFolder()
-            // ctest runs test processes side by side: a name no other process can pick too.
-            : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("blyx-export-test-" + juce::Uuid().toString()))
-        {
-            folder.createDirectory();
-        }
-        ~ScratchFolder() { folder.deleteRecursively (false); }
-
-        juce::File folder;
-    };
-
-    struct ScopedEnvironment
-    {
-        ScopedEnvironment (const char* nameToSet, const char* value)
-            : name (nameToSet)
-        {
-            if (const char* old = std::getenv (name))
-            {
-                previous = old;
-                hadValue = true;
-            }
-            if (value != nullptr)
-                ::setenv (name, value, 1);
-            else
-                ::unsetenv (name);
-        }
-        ~ScopedEnvironment()
-        {
-            if (hadValue)
-                ::setenv (name, previous.c_str(), 1);
-            else
-                ::unsetenv (name);
-        }
-
-        const char* name;
-        std::string previous;
-        bool hadValue = false;
-    };
+    using test::ExportPlaces;
+    using test::ScopedEnvironment;
+    using test::ScopedExportClock;
+    using test::ScratchFolder;
 
     struct ScopedUmask
     {
@@ -450,23 +416,28 @@ for m in f.tracks[0]:
         EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     }
 
-    // The runtime folder is taken only when it is a real folder of this user; otherwise the
-    // folder named for the uid in the temporary folder.
+    // The runtime folder is taken only when it is a real folder of this user with mode 0700, as
+    // the XDG rules require; otherwise the folder named for the uid in the temporary folder.
     TEST (MidiExport, ExportFolderIsPrivateToTheUser)
     {
-        ScratchFolder scratch;
+        ExportPlaces places;
+        const auto& scratch = places.scratch;
         const auto own = scratch.folder.getChildFile ("own");
+        const auto open = scratch.folder.getChildFile ("open to others");
         const auto aFile = scratch.folder.getChildFile ("a file");
         const auto link = scratch.folder.getChildFile ("link");
         const auto foreign = scratch.folder.getChildFile ("foreign");
         ASSERT_TRUE (own.createDirectory());
+        ASSERT_EQ (::chmod (own.getFullPathName().toRawUTF8(), 0700), 0);
+        ASSERT_TRUE (open.createDirectory());
+        ASSERT_EQ (::chmod (open.getFullPathName().toRawUTF8(), 0711), 0);
         ASSERT_TRUE (aFile.replaceWithText ("x"));
         ASSERT_TRUE (own.createSymbolicLink (link, true));
         ASSERT_TRUE (foreign.createDirectory());
+        ::chmod (foreign.getFullPathName().toRawUTF8(), 0700);
         const bool foreignOwned = isRoot() && ::chown (foreign.getFullPathName().toRawUTF8(), 65534, 65534) == 0;
 
-        const auto fallback = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getChildFile ("BLYX-" + juce::String ((juce::int64)::geteuid()));
+        const auto fallback = places.temporaryFolder();
 
         struct Case
         {
@@ -481,8 +452,10 @@ for m in f.tracks[0]:
             {"empty", "", false, fallback, false},
             {"own folder", own.getFullPathName(), false, own.getChildFile ("BLYX"), false},
             {"own folder, trailing slash", own.getFullPathName() + "/", false, own.getChildFile ("BLYX"), false},
+            {"own folder open to others", open.getFullPathName(), false, fallback, false},
             {"a file", aFile.getFullPathName(), false, fallback, false},
             {"a symbolic link", link.getFullPathName(), false, fallback, false},
+            {"a symbolic link, trailing slash", link.getFullPathName() + "/", false, fallback, false},
             {"missing", scratch.folder.getChildFile ("none").getFullPathName(), false, fallback, false},
             {"relative", "own", false, fallback, false},
             {"another user's folder", foreign.getFullPathName(), false, fallback, true},
@@ -497,6 +470,7 @@ for m in f.tracks[0]:
             EXPECT_EQ (exportFolder().getFullPathName(), c.expected.getFullPathName());
         }
         EXPECT_FALSE (own.getChildFile ("BLYX").exists()); // a lookup creates nothing
+        EXPECT_FALSE (fallback.exists());
     }
 
     mode_t modeOf (const juce::File& f)
@@ -566,10 +540,11 @@ for m in f.tracks[0]:
             if (c.needsRoot && ! isRoot())
                 continue; // only root can give a folder away
 
-            ScratchFolder scratch;
-            const auto runtime = scratch.folder.getChildFile ("run");
-            const auto elsewhere = scratch.folder.getChildFile ("music");
+            ExportPlaces places;
+            const auto runtime = places.scratch.folder.getChildFile ("run");
+            const auto elsewhere = places.scratch.folder.getChildFile ("music");
             ASSERT_TRUE (runtime.createDirectory());
+            ASSERT_EQ (::chmod (runtime.getFullPathName().toRawUTF8(), 0700), 0);
             ASSERT_TRUE (elsewhere.createDirectory());
             const auto precious = elsewhere.getChildFile ("precious.mid");
             ASSERT_TRUE (precious.replaceWithText ("mine"));
@@ -583,10 +558,16 @@ for m in f.tracks[0]:
             const auto victim = place.isDirectory() ? place.getChildFile ("precious.mid") : precious;
             ASSERT_TRUE (victim.existsAsFile());
 
-            EXPECT_FALSE (ensureExportFolder());
+            // The next place is taken instead, and only that one is written to.
+            EXPECT_TRUE (ensureExportFolder());
+            EXPECT_EQ (exportFolder(), places.temporaryFolder());
             removeStaleExports();
+            const auto written = writeExport (patternOf ({note (0, 228, 36)}), "BLYX C minor 1bar 7.mid", 126.0);
+            EXPECT_EQ (written.file, places.temporaryFolder().getChildFile ("BLYX C minor 1bar 7.mid"));
+            EXPECT_TRUE (written.file.existsAsFile());
             EXPECT_TRUE (victim.existsAsFile());
             EXPECT_TRUE (precious.existsAsFile());
+            EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
         }
     }
 
@@ -641,6 +622,238 @@ for m in f.tracks[0]:
         ScopedEnvironment env ("XDG_RUNTIME_DIR", scratch.folder.getFullPathName().toRawUTF8());
         removeStaleExports();
         EXPECT_FALSE (exportFolder().exists());
+    }
+
+    mode_t modeOf (const juce::File& f);
+
+    // What a folder holds, to the byte and the second: names, contents and times.
+    juce::StringArray describe (const juce::File& folder)
+    {
+        juce::StringArray lines;
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+            lines.add (f.getFileName() + " " + f.loadFileAsString() + " " + juce::String (f.getLastModificationTime().toMilliseconds() / 1000));
+        lines.sort (false);
+        return lines;
+    }
+
+    // Old MIDI files of the user's own, somewhere else: what a swapped or planted name would reach.
+    juce::File makeDecoy (const juce::File& folder, int count)
+    {
+        folder.createDirectory();
+        for (int i = 0; i < count; ++i)
+        {
+            const auto f = folder.getChildFile (i == 0 ? juce::String ("precious.mid") : "song " + juce::String (i) + ".mid");
+            f.replaceWithText ("mine " + juce::String (i));
+            f.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (5));
+        }
+        return folder;
+    }
+
+    // With the name in the temporary folder taken by someone else, exports go to a private
+    // folder in the user's cache folder, every missing part of it made with mode 0700.
+    TEST (MidiExport, ATakenTemporaryFolderGivesWayToTheCache)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<bool (const juce::File& place, const juce::File& decoy)> plant;
+            const char* cacheHome; // XDG_CACHE_HOME below the scratch folder; "" for unset
+            bool relativeCacheHome;
+            bool needsRoot;
+        };
+        const Case cases[] = {
+            {"symbolic link", [] (const juce::File& place, const juce::File& decoy)
+             { return decoy.createSymbolicLink (place, true); },
+             "", false, false},
+            {"a file", [] (const juce::File& place, const juce::File&)
+             { return place.replaceWithText ("x"); },
+             "", false, false},
+            {"another user's folder", plantForeignFolder, "", false, true},
+            // Someone who may rename in the temporary folder could have moved a folder of the
+            // user's own there.
+            {"the user's own folder open to others", [] (const juce::File& place, const juce::File& decoy)
+             { return plantForeignFolder (place, decoy) || ::chmod (place.getFullPathName().toRawUTF8(), 0755) == 0; },
+             "", false, false},
+            {"a file, cache home set", [] (const juce::File& place, const juce::File&)
+             { return place.replaceWithText ("x"); },
+             "cache home/deep", false, false},
+            {"a file, relative cache home", [] (const juce::File& place, const juce::File&)
+             { return place.replaceWithText ("x"); },
+             "cache home", true, false},
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            if (c.needsRoot && ! isRoot())
+                continue; // only root can give a folder away
+
+            ExportPlaces places;
+            const auto decoy = makeDecoy (places.scratch.folder.getChildFile ("music"), 3);
+            const auto before = describe (decoy);
+            ASSERT_TRUE (c.plant (places.temporaryFolder(), decoy));
+
+            const auto cacheHome = places.scratch.folder.getChildFile (c.cacheHome);
+            const juce::String cacheValue = c.relativeCacheHome ? juce::String (c.cacheHome) : cacheHome.getFullPathName();
+            ScopedEnvironment env ("XDG_CACHE_HOME", juce::String (c.cacheHome).isEmpty() ? nullptr : cacheValue.toRawUTF8());
+            const auto cacheBase = juce::String (c.cacheHome).isEmpty() || c.relativeCacheHome ? places.home.getChildFile (".cache") : cacheHome;
+            const auto expected = cacheBase.getChildFile ("BLYX/exports");
+
+            EXPECT_EQ (exportFolder(), expected);
+            EXPECT_FALSE (cacheBase.exists()); // a lookup creates nothing
+            EXPECT_TRUE (exportFolderCandidates().contains (expected));
+            EXPECT_TRUE (exportFolderCandidates().contains (places.temporaryFolder()));
+
+            const auto written = writeExport (patternOf ({note (0, 228, 36)}), "BLYX C minor 1bar 7.mid", 126.0);
+            EXPECT_FALSE (written.noFolder);
+            EXPECT_EQ (written.file, expected.getChildFile ("BLYX C minor 1bar 7.mid"));
+            EXPECT_EQ (written.file.getSize(), 60);
+            for (const auto& made : {cacheBase, cacheBase.getChildFile ("BLYX"), expected})
+                EXPECT_EQ (modeOf (made), (mode_t) 0700) << made.getFullPathName();
+            EXPECT_TRUE (ensureExportFolder());
+            EXPECT_EQ (describe (decoy), before);
+            if (places.temporaryFolder().isDirectory() && ! places.temporaryFolder().isSymbolicLink())
+            {
+                EXPECT_TRUE (places.temporaryFolder().getChildFile ("precious.mid").existsAsFile());
+                EXPECT_EQ (places.temporaryFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+            }
+        }
+    }
+
+    // When no place at all can be had, nothing is written anywhere and the caller hears of it.
+    TEST (MidiExport, WithNoFolderAtAllNothingIsWrittenAndTheCallerIsTold)
+    {
+        struct Case
+        {
+            const char* name;
+            // Spoils the cache place, given the home folder and the decoy.
+            std::function<bool (const juce::File& home, const juce::File& decoy)> spoil;
+            bool needsRoot;
+        };
+        const Case cases[] = {
+            {"cache folder is a file", [] (const juce::File& home, const juce::File&)
+             { return home.getChildFile (".cache").replaceWithText ("x"); },
+             false},
+            {"BLYX in the cache is a link", [] (const juce::File& home, const juce::File& decoy)
+             { return home.getChildFile (".cache").createDirectory().wasOk() && decoy.createSymbolicLink (home.getChildFile (".cache/BLYX"), true); },
+             false},
+            {"exports in the cache is a link", [] (const juce::File& home, const juce::File& decoy)
+             { return home.getChildFile (".cache/BLYX").createDirectory().wasOk() && decoy.createSymbolicLink (home.getChildFile (".cache/BLYX/exports"), true); },
+             false},
+            {"BLYX in the cache is another user's", [] (const juce::File& home, const juce::File& decoy)
+             { return home.getChildFile (".cache").createDirectory().wasOk() && plantForeignFolder (home.getChildFile (".cache/BLYX"), decoy); },
+             true},
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            if (c.needsRoot && ! isRoot())
+                continue; // only root can give a folder away
+
+            ExportPlaces places;
+            const auto decoy = makeDecoy (places.scratch.folder.getChildFile ("music"), 3);
+            ASSERT_TRUE (decoy.createSymbolicLink (places.temporaryFolder(), true));
+            ASSERT_TRUE (c.spoil (places.home, decoy));
+            const auto before = describe (decoy);
+
+            EXPECT_FALSE (ensureExportFolder());
+            EXPECT_EQ (exportFolder(), juce::File());
+            removeStaleExports();
+            const auto written = writeExport (patternOf ({note (0, 228, 36)}), "BLYX C minor 1bar 7.mid", 126.0);
+            EXPECT_TRUE (written.noFolder);
+            EXPECT_EQ (written.file, juce::File());
+            EXPECT_EQ (describe (decoy), before);
+        }
+    }
+
+    // A window that stays open clears old exports as it writes new ones, but lists the folder
+    // no more than once a minute.
+    TEST (MidiExport, ExportsClearOldOnesAtMostOnceAMinute)
+    {
+        ExportPlaces places;
+        const auto now = juce::Time::getCurrentTime();
+        ScopedExportClock clock (now.toMilliseconds());
+        ASSERT_TRUE (ensureExportFolder());
+        removeStaleExports(); // as the window opens
+        const auto folder = exportFolder();
+        ASSERT_EQ (folder, places.temporaryFolder());
+
+        struct Case
+        {
+            juce::int64 secondsSinceOpening;
+            bool clears;
+        };
+        const Case cases[] = {{1, false}, {30, false}, {59, false}, {60, true}, {61, false}, {119, false}, {120, true}, {3000, true},
+                              // A clock set back does not hold the clear-up off for as long.
+                              {10, true},
+                              {20, false}};
+
+        int exportNumber = 0;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.secondsSinceOpening);
+            const auto old = folder.getChildFile ("old.mid");
+            ASSERT_TRUE (old.replaceWithText ("x"));
+            ASSERT_TRUE (old.setLastModificationTime (now - juce::RelativeTime::hours (2)));
+
+            clock.nowMs = now.toMilliseconds() + c.secondsSinceOpening * 1000;
+            const auto name = "BLYX C minor 1bar " + juce::String (++exportNumber) + ".mid";
+            const auto written = writeExport (patternOf ({note (0, 228, 36)}), name, 126.0);
+
+            ASSERT_EQ (written.file, folder.getChildFile (name));
+            EXPECT_TRUE (written.file.existsAsFile());
+            EXPECT_EQ (old.exists(), ! c.clears);
+        }
+        // Every export of this window is younger than an hour, so all of them are kept.
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "BLYX*.mid"), exportNumber);
+    }
+
+    // Another user who may write to the folder's parent swaps the folder for a link to the
+    // user's own old MIDI files and back, over and over, while the window exports and clears
+    // up: nothing behind the link is deleted, written or changed.
+    TEST (MidiExport, AFolderSwappedForALinkMeanwhileLosesAndGainsNothingOutsideIt)
+    {
+        ExportPlaces places;
+        const auto decoy = makeDecoy (places.scratch.folder.getChildFile ("music"), 20);
+        const auto before = describe (decoy);
+        ASSERT_TRUE (ensureExportFolder());
+        const auto folder = places.temporaryFolder();
+        ASSERT_EQ (exportFolder(), folder);
+        const auto link = places.temp.getChildFile ("swap");
+        ASSERT_TRUE (decoy.createSymbolicLink (link, true));
+
+        const auto folderPath = folder.getFullPathName().toStdString();
+        const auto linkPath = link.getFullPathName().toStdString();
+        const pid_t swapper = ::fork();
+        ASSERT_GE (swapper, 0);
+        if (swapper == 0)
+        {
+            // Only system calls after fork(); the parent ends this loop long before its bound.
+            for (long i = 0; i < 100000000L; ++i)
+                if (::renameat2 (AT_FDCWD, folderPath.c_str(), AT_FDCWD, linkPath.c_str(), RENAME_EXCHANGE) != 0 && ::rename (folderPath.c_str(), linkPath.c_str()) != 0)
+                    ::rename (linkPath.c_str(), folderPath.c_str());
+            ::_exit (0);
+        }
+
+        ScopedExportClock clock (juce::Time::currentTimeMillis());
+        int written = 0;
+        for (int i = 0; i < 400; ++i)
+        {
+            // Past the minute every time, so every export clears up first too.
+            clock.nowMs += 61 * 1000;
+            const auto name = "BLYX C minor 1bar " + juce::String (i % 7) + ".mid";
+            written += writeExport (patternOf ({note (0, 228, 36)}), name, 126.0).file != juce::File() ? 1 : 0;
+            ensureExportFolder();
+            removeStaleExports();
+        }
+
+        ::kill (swapper, SIGKILL);
+        int status = 0;
+        ::waitpid (swapper, &status, 0);
+
+        EXPECT_EQ (describe (decoy), before);
+        EXPECT_EQ (written, 400); // a refused folder gives way to the cache, never to nothing
     }
 
     TEST (MidiExport, DragPathsAreEscapedFileUrls)

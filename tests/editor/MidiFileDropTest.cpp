@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 
+#include "MidiExportTestSupport.h"
 #include "editor/MidiExport.h"
 #include "editor/Palette.h"
 #include "generator/MidiAnalysis.h"
@@ -59,6 +60,7 @@ namespace
 
     TEST_F (EditorTest, TakesOnlyAbsoluteMidiPathsOutsideTheExportFolder)
     {
+        ExportPlaces places;
         auto& e = openEditor();
         const auto in = [&] (const char* name)
         { return scratch.getChildFile (name).getFullPathName(); };
@@ -90,6 +92,7 @@ namespace
 
     TEST_F (EditorTest, DropLoadsTheFirstAcceptableFileOnly)
     {
+        ExportPlaces places;
         auto& e = openEditor();
         const auto first = scratch.getChildFile ("First.mid");
         const auto second = scratch.getChildFile ("Second.MIDI");
