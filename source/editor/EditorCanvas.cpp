@@ -282,7 +282,7 @@ namespace blyx
 
     void BlyxAudioProcessorEditor::paintCanvasTop (juce::Graphics& g)
     {
-        const auto& palette = canvasPalette();
+        const auto& palette = canvasPalette (editorLookAndFeel.isDarkMode());
         const int W = content.getWidth();
         const int H = content.getHeight();
 
