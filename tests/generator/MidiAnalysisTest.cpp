@@ -547,7 +547,7 @@ TEST (MidiAnalysis, AFileSwappedForANamedPipeAfterItsCheckNeverBlocksTheLoad)
                                    // At least one exchange between two loads, so that every load
                                    // races a name that has just moved.
                                    const int seen = swaps;
-                                   for (int spin = 0; spin < 100000 && swaps == seen; ++spin)
+                                   for (int spin = 0; spin < 100000 && swapping && swaps == seen; ++spin)
                                        std::this_thread::yield();
 
                                    // Either name, by chance: one of them is the file and the
