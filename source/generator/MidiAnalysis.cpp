@@ -1,5 +1,6 @@
 #include "MidiAnalysis.h"
 
+#include "BoundedFileRead.h"
 #include "MusicalTime.h"
 
 #include <algorithm>
@@ -35,6 +36,23 @@ namespace blyx
         {
             return static_cast<int> (roundHalfAway (std::clamp (steps, -1.0e9, 1.0e9)));
         }
+
+        SourceModel modelFromBytes (const juce::MemoryBlock& data, const juce::String& name)
+        {
+            SourceModel model;
+            model.name = cappedSourceName (name);
+            if (data.getSize() > static_cast<size_t> (maxMidiFileBytes))
+                return model;
+
+            // Notes are paired by collectMidiNotes: JUCE's own pairing takes quadratic time on a
+            // track of repeated note-ons.
+            juce::MemoryInputStream input (data, false);
+            juce::MidiFile file;
+            if (! file.readFrom (input, false))
+                return model;
+
+            return buildSourceModel (file, name);
+        }
     } // namespace
 
     bool isLoadableMidiFile (const juce::File& file)
@@ -59,11 +77,14 @@ namespace blyx
     SourceModel loadSourceModel (const juce::File& file)
     {
         const auto name = file.getFileNameWithoutExtension();
+        // The check by path spares a pipe even a moment's open (which would wake a writer
+        // waiting on it); the read checks again what it opened, since the path may name
+        // something else by then.
         if (isLoadableMidiFile (file))
         {
-            juce::FileInputStream stream (file);
-            if (stream.openedOk())
-                return loadSourceModel (stream, name);
+            const auto read = readBoundedRegularFile (file, 1, maxMidiFileBytes);
+            if (read.status == FileReadStatus::ok)
+                return modelFromBytes (read.data, name);
         }
 
         SourceModel model;
@@ -73,22 +94,9 @@ namespace blyx
 
     SourceModel loadSourceModel (juce::InputStream& stream, const juce::String& name)
     {
-        SourceModel model;
-        model.name = cappedSourceName (name);
-
         juce::MemoryBlock data;
         stream.readIntoMemoryBlock (data, static_cast<juce::pointer_sized_int> (maxMidiFileBytes + 1));
-        if (data.getSize() > static_cast<size_t> (maxMidiFileBytes))
-            return model;
-
-        // Notes are paired by collectMidiNotes: JUCE's own pairing takes quadratic time on a
-        // track of repeated note-ons.
-        juce::MemoryInputStream input (data, false);
-        juce::MidiFile file;
-        if (! file.readFrom (input, false))
-            return model;
-
-        return buildSourceModel (file, name);
+        return modelFromBytes (data, name);
     }
 
     CollectedNotes collectMidiNotes (const juce::MidiFile& file)

@@ -27,13 +27,14 @@ namespace blyx
         double ticksPerQuarter = 960.0;
     };
 
-    // True for a regular file (links followed) of 1 byte up to maxMidiFileBytes. Opening a
-    // named pipe or a device blocks or never ends, so every path that reads a dropped or
-    // named file checks it with this first.
+    // True for a regular file (links followed) of 1 byte up to maxMidiFileBytes, judged by its
+    // path without opening it. What the path names may change before it is opened, so this is
+    // a first answer only; the load checks what it opened.
     bool isLoadableMidiFile (const juce::File& file);
 
-    // Reads and analyses a MIDI file; only a file that isLoadableMidiFile accepts is opened.
-    // The model always carries the file's name; `valid` tells whether the file gave a line.
+    // Reads and analyses a MIDI file, opening the path once and checking what was opened: a
+    // named pipe or a device put in the file's place is refused without blocking. The model
+    // always carries the file's name; `valid` tells whether the file gave a line.
     SourceModel loadSourceModel (const juce::File& file);
     SourceModel loadSourceModel (juce::InputStream& stream, const juce::String& name);
 

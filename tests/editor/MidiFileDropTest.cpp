@@ -13,6 +13,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if JUCE_LINUX
+#include <sys/syscall.h>
+#ifndef RENAME_EXCHANGE
+#define RENAME_EXCHANGE (1 << 1)
+#endif
+#endif
+
 namespace
 {
     using blyx::EditorProbe;
@@ -377,4 +384,80 @@ namespace
             EXPECT_EQ (historySize(), entries);
         }
     }
+
+#if JUCE_LINUX // renameat2's exchange is Linux's
+    TEST_F (EditorTest, DropsOfAFileSwappedForANamedPipeNeverFreezeTheWindow)
+    {
+        // Someone who can write the folder of a dropped file exchanges it with a named pipe over
+        // and over while it is dropped again and again.
+        auto& e = openEditor();
+        const auto line = scratch.getChildFile ("line.mid");
+        const auto pipe = scratch.getChildFile ("pipe.mid");
+        ASSERT_TRUE (writeMidi (bassFile (2), line));
+        ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+        const auto linePath = line.getFullPathName().toStdString();
+        const auto pipePath = pipe.getFullPathName().toStdString();
+        const auto exchange = [&]
+        { return ::syscall (SYS_renameat2, AT_FDCWD, linePath.c_str(), AT_FDCWD, pipePath.c_str(), RENAME_EXCHANGE) == 0; };
+        ASSERT_TRUE (exchange()) << "this file system cannot exchange two names";
+
+        std::atomic<bool> swapping{true};
+        std::thread swapper ([&]
+                             {
+                                 juce::Random pauses (1);
+                                 while (swapping)
+                                 {
+                                     exchange();
+                                     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds (pauses.nextInt (8));
+                                     while (std::chrono::steady_clock::now() < until)
+                                     {
+                                     }
+                                 } });
+
+        // A bound on the whole run, not on any one drop: past it, the watch plays the writer a
+        // blocked drop waits for, so that a failing test ends instead of hanging.
+        std::atomic<bool> dropping{true};
+        std::atomic<bool> released{false};
+        std::thread watch ([&]
+                           {
+                               const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+                               while (dropping)
+                               {
+                                   std::this_thread::sleep_for (std::chrono::milliseconds (20));
+                                   if (std::chrono::steady_clock::now() < deadline)
+                                       continue;
+                                   released = true;
+                                   for (const auto& path : {linePath, pipePath})
+                                       if (const int writer = ::open (path.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
+                                           ::close (writer);
+                               } });
+
+        int loaded = 0, refused = 0, wrong = 0;
+        juce::Random names (2);
+        for (int i = 0; i < 500; ++i)
+        {
+            const auto& target = names.nextBool() ? line : pipe;
+            const auto before = processor->getEditorView().sourceName;
+            e.filesDropped ({target.getFullPathName()}, 0, 0);
+            const auto after = processor->getEditorView().sourceName;
+            if (showingAlert() != nullptr && after == before)
+                ++refused;
+            else if (showingAlert() == nullptr && after == target.getFileNameWithoutExtension() && processor->hasSourceNotes())
+                ++loaded;
+            else
+                ++wrong;
+            dismissAlerts();
+        }
+        dropping = false;
+        watch.join();
+        swapping = false;
+        swapper.join();
+
+        EXPECT_FALSE (released.load());
+        EXPECT_EQ (wrong, 0);
+        // Both names were met, or the race was never run.
+        EXPECT_GT (loaded, 0);
+        EXPECT_GT (refused, 0);
+    }
+#endif
 } // namespace

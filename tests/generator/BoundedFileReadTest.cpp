@@ -76,10 +76,6 @@ TEST (BoundedFileRead, ReadsOnlyARegularFileWithinItsBounds)
     const auto over = temp.withBytes ("over.mid", bytesOfLength (static_cast<size_t> (maxBytes + 1)));
     const auto empty = temp.folder.getChildFile ("empty.mid");
     ASSERT_TRUE (empty.create());
-    // A sparse file far larger than memory: refused by its size, never read.
-    const auto huge = temp.folder.getChildFile ("huge.mid");
-    ASSERT_TRUE (huge.create());
-    std::filesystem::resize_file (huge.getFullPathName().toStdString(), std::uintmax_t{1} << 36);
     const auto subfolder = temp.folder.getChildFile ("folder.mid");
     ASSERT_TRUE (subfolder.createDirectory());
 
@@ -93,7 +89,6 @@ TEST (BoundedFileRead, ReadsOnlyARegularFileWithinItsBounds)
         {regular, FileReadStatus::ok, line},
         {limit, FileReadStatus::ok, atLimit},
         {over, FileReadStatus::tooLarge, {}},
-        {huge, FileReadStatus::tooLarge, {}},
         {empty, FileReadStatus::tooSmall, {}},
         {subfolder, FileReadStatus::notRegularFile, {}},
         {temp.folder.getChildFile ("missing.mid"), FileReadStatus::missing, {}},
@@ -120,6 +115,13 @@ TEST (BoundedFileRead, ReadsOnlyARegularFileWithinItsBounds)
     const auto dangling = temp.folder.getChildFile ("dangling.mid");
     ASSERT_TRUE (temp.folder.getChildFile ("gone.mid").createSymbolicLink (dangling, false));
 
+    // A sparse file far larger than memory, refused by its size and never read. (Windows would
+    // reserve the space.)
+    const auto huge = temp.folder.getChildFile ("huge.mid");
+    ASSERT_TRUE (huge.create());
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), std::uintmax_t{1} << 36);
+
+    cases.push_back ({huge, FileReadStatus::tooLarge, {}});
     cases.push_back ({lonePipe, FileReadStatus::notRegularFile, {}});
     cases.push_back ({fedPipe, FileReadStatus::notRegularFile, {}});
     cases.push_back ({linkToLine, FileReadStatus::ok, line});

@@ -14,6 +14,15 @@
 #include <unistd.h>
 #endif
 
+#if JUCE_LINUX
+#include <atomic>
+#include <sys/syscall.h>
+#include <thread>
+#ifndef RENAME_EXCHANGE
+#define RENAME_EXCHANGE (1 << 1)
+#endif
+#endif
+
 using namespace blyx;
 
 namespace
@@ -481,6 +490,100 @@ TEST (MidiAnalysis, ANamedPipeFailsToLoadWithoutBlocking)
     EXPECT_TRUE (returnedAlone);
     EXPECT_FALSE (model.valid);
     EXPECT_EQ (model.name, "x");
+    folder.deleteRecursively();
+}
+#endif
+
+#if JUCE_LINUX // renameat2's exchange is Linux's
+TEST (MidiAnalysis, AFileSwappedForANamedPipeAfterItsCheckNeverBlocksTheLoad)
+{
+    // Someone who can write the dropped file's folder exchanges it with a named pipe, over and
+    // over, while it is loaded: a load that checks one file and opens another waits on the
+    // pipe for ever.
+    const auto folder = juce::File::createTempFile ("blyx-midi");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto dropped = folder.getChildFile ("line.mid");
+    const auto pipe = folder.getChildFile ("pipe.mid");
+    const auto line = midiBytes ({ { 0, 240, 45 }, { 960, 240, 48 } });
+    ASSERT_TRUE (dropped.replaceWithData (line.getData(), line.getSize()));
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto expected = analyse (line);
+    ASSERT_TRUE (expected.valid);
+
+    const auto droppedPath = dropped.getFullPathName().toStdString();
+    const auto pipePath = pipe.getFullPathName().toStdString();
+    const auto exchange = [&]
+    { return ::syscall (SYS_renameat2, AT_FDCWD, droppedPath.c_str(), AT_FDCWD, pipePath.c_str(), RENAME_EXCHANGE) == 0; };
+    ASSERT_TRUE (exchange()) << "this file system cannot exchange two names";
+
+    std::atomic<bool> swapping { true };
+    std::atomic<int> swaps { 0 };
+    // Pauses of 0 to 7 microseconds between exchanges: some loads fall between two, some
+    // straddle one.
+    std::thread swapper ([&]
+                         {
+                             juce::Random pauses (1);
+                             while (swapping)
+                             {
+                                 if (exchange())
+                                     ++swaps;
+                                 const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds (pauses.nextInt (8));
+                                 while (std::chrono::steady_clock::now() < until)
+                                 {
+                                 }
+                             } });
+
+    struct Outcomes
+    {
+        int loaded = 0, refused = 0, wrong = 0;
+    };
+    constexpr int loads = 500;
+    auto run = std::async (std::launch::async, [&]
+                           {
+                               Outcomes outcomes;
+                               juce::Random names (2);
+                               for (int i = 0; i < loads; ++i)
+                               {
+                                   // At least one exchange between two loads, so that every load
+                                   // races a name that has just moved.
+                                   const int seen = swaps;
+                                   for (int spin = 0; spin < 100000 && swapping && swaps == seen; ++spin)
+                                       std::this_thread::yield();
+
+                                   // Either name, by chance: one of them is the file and the
+                                   // other the pipe, so the loads meet both however the
+                                   // exchanges fall into step with them.
+                                   const auto& target = names.nextBool() ? dropped : pipe;
+                                   const auto model = loadSourceModel (target);
+                                   if (model.name != target.getFileNameWithoutExtension())
+                                       ++outcomes.wrong;
+                                   else if (model.valid && describe (model.notes) == describe (expected.notes))
+                                       ++outcomes.loaded;
+                                   else if (! model.valid && model.notes.empty())
+                                       ++outcomes.refused;
+                                   else
+                                       ++outcomes.wrong;
+                               }
+                               return outcomes; });
+
+    // A bound on the whole run, not on any one load: a blocked load never returns.
+    const bool finished = run.wait_for (std::chrono::seconds (60)) == std::future_status::ready;
+    swapping = false;
+    swapper.join();
+    // Play the writer a blocked load waits for, on both names, until the run ends, so that a
+    // failing test ends instead of hanging.
+    while (run.wait_for (std::chrono::milliseconds (20)) != std::future_status::ready)
+        for (const auto& path : { droppedPath, pipePath })
+            if (const int writer = ::open (path.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
+                ::close (writer);
+
+    const auto outcomes = run.get();
+    EXPECT_TRUE (finished);
+    EXPECT_EQ (outcomes.wrong, 0);
+    EXPECT_EQ (outcomes.loaded + outcomes.refused, loads);
+    // Both names were met, or the race was never run.
+    EXPECT_GT (outcomes.loaded, 0);
+    EXPECT_GT (outcomes.refused, 0);
     folder.deleteRecursively();
 }
 #endif
