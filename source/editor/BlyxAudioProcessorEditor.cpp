@@ -36,6 +36,8 @@ namespace blyx
 
         const char* const noNotesMessage = "That file has no notes BLYX can read.\n\nDrop a MIDI file holding a bassline: one or two bars is "
                                            "ideal, and anything longer than four bars is read from its first four.";
+        const char* const noExportFolderMessage = "No folder for the dragged MIDI file could be made. Every place tried "
+                                                  "is taken by another user or cannot be written to; the README lists them.";
     } // namespace
 
     //==============================================================================
@@ -293,7 +295,7 @@ namespace blyx
         // An open menu draws through our look-and-feel and calls back into a selector.
         juce::PopupMenu::dismissAllActiveMenus();
         // So does the alert, which is also centred on this window.
-        delete noNotesAlert.getComponent();
+        delete shownAlert.getComponent();
         setLookAndFeel (nullptr);
     }
 
@@ -395,7 +397,7 @@ namespace blyx
         const auto written = writeExport (pattern, exportFileName (pattern, settings.key, settings.scale), audioProcessor.getHostBpm());
         // Otherwise the drag would just not start, and keep not starting, with no word why.
         if (written.noFolder)
-            showNoExportFolderAlert (content);
+            showAlert (noExportFolderMessage, juce::MessageBoxIconType::WarningIcon);
         return written.file;
     }
 
@@ -443,17 +445,23 @@ namespace blyx
             return;
         }
 
-        // A second failed drop brings the same message forward rather than stacking another.
-        if (noNotesAlert != nullptr)
+        showAlert (noNotesMessage, juce::MessageBoxIconType::InfoIcon);
+    }
+
+    void BlyxAudioProcessorEditor::showAlert (const char* message, juce::MessageBoxIconType icon)
+    {
+        // One message at a time: a second failed drop, or a drag asking again at every mouse
+        // move, brings the one shown forward rather than stacking another.
+        if (shownAlert != nullptr)
         {
-            noNotesAlert->toFront (true);
+            shownAlert->toFront (true);
             return;
         }
 
         // Made by this window's look-and-feel, so that it looks like the window in either theme.
         // It shows without blocking, as a plug-in runs no modal loop, and deletes itself when dismissed.
-        auto* alert = getLookAndFeel().createAlertWindow ("BLYX", noNotesMessage, "OK", {}, {}, juce::MessageBoxIconType::InfoIcon, 1, this);
-        noNotesAlert = alert;
+        auto* alert = getLookAndFeel().createAlertWindow ("BLYX", message, "OK", {}, {}, icon, 1, this);
+        shownAlert = alert;
         alert->enterModalState (true, nullptr, true);
     }
 

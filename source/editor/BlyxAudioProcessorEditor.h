@@ -143,6 +143,8 @@ namespace blyx
         void updateRollButtons();
         void setTooltipsEnabled (bool on);
         void applyTheme (bool dark);
+        // Tells the producer what went wrong, over this window and in its look.
+        void showAlert (const char* message, juce::MessageBoxIconType icon);
 #if ! BLYX_FX
         void updatePreviewButton();
         void updateDragOctaveButtons();
@@ -151,8 +153,8 @@ namespace blyx
 
         BlyxAudioProcessor& audioProcessor;
         qzr::QZRLookAndFeel editorLookAndFeel;
-        // The no-notes alert while it shows; it draws through `editorLookAndFeel`, so it goes first.
-        juce::Component::SafePointer<juce::Component> noNotesAlert;
+        // The alert while it shows; it draws through `editorLookAndFeel`, so it goes first.
+        juce::Component::SafePointer<juce::Component> shownAlert;
         Content content{*this};
         PianoRoll pianoRoll;
         juce::TextButton newSeedButton{"BLYX", "BLYX"};

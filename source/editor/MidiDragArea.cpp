@@ -22,60 +22,7 @@ namespace blyx
         constexpr float gripWidth = 20.0f;
         constexpr float gripGap = 6.0f;
         constexpr float gripBarSpacing = 5.5f;
-
-        class NoExportFolderAlert : public juce::AlertWindow, private juce::ComponentListener
-        {
-        public:
-            explicit NoExportFolderAlert (juce::Component& ownerToWatch)
-                : juce::AlertWindow ("BLYX", noExportFolderMessage, juce::MessageBoxIconType::WarningIcon, &ownerToWatch)
-                , owner (&ownerToWatch)
-            {
-                setLookAndFeel (&ownerToWatch.getLookAndFeel());
-                addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
-                ownerToWatch.addComponentListener (this);
-            }
-
-            ~NoExportFolderAlert() override
-            {
-                if (auto* o = owner.getComponent())
-                    o->removeComponentListener (this);
-                setLookAndFeel (nullptr);
-            }
-
-        private:
-            // The owner's look-and-feel dies with the window: let go of it now and close, the
-            // modal manager deleting the alert later.
-            void componentBeingDeleted (juce::Component& component) override
-            {
-                component.removeComponentListener (this);
-                setLookAndFeel (nullptr);
-                exitModalState (0);
-            }
-
-            juce::Component::SafePointer<juce::Component> owner;
-        };
-
-        juce::Component::SafePointer<juce::AlertWindow>& shownAlert()
-        {
-            static juce::Component::SafePointer<juce::AlertWindow> alert;
-            return alert;
-        }
     } // namespace
-
-    const char* const noExportFolderMessage = "No folder for the dragged MIDI file could be made. Every place tried "
-                                              "is taken by another user or cannot be written to; the README lists them.";
-
-    void showNoExportFolderAlert (juce::Component& owner)
-    {
-        // A drag asks again at every mouse move while the press lasts.
-        auto& shown = shownAlert();
-        if (shown != nullptr)
-            return;
-
-        auto* alert = new NoExportFolderAlert (owner);
-        shown = alert;
-        alert->enterModalState (true, nullptr, true);
-    }
 
     MidiDragArea::MidiDragArea (FileProvider provider)
         : fileProvider (std::move (provider))

@@ -43,11 +43,4 @@ namespace blyx
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiDragArea)
     };
-
-    // Says, over `owner` and in its look-and-feel, that a drag found no export folder to write
-    // to; one such alert at a time. It closes when `owner` goes, whose look-and-feel it borrows.
-    void showNoExportFolderAlert (juce::Component& owner);
-
-    // What that alert says.
-    extern const char* const noExportFolderMessage;
 } // namespace blyx
