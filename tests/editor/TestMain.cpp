@@ -53,6 +53,15 @@ namespace
             internAtom (display, name, 0);
         sync (display, 0);
         atoms.display = display;
+
+        // The tests run side by side on one X server, and JUCE asks about windows of the whole
+        // screen (a drop, an alert): one that another test program has just closed answers with
+        // an error, which Xlib's default handler turns into the end of this program. JUCE in a
+        // desktop program ignores such errors, and a host does; so does this program.
+        using ErrorHandler = int (*) (void*, void*);
+        using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+        if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (xlib, "XSetErrorHandler")))
+            setErrorHandler ([] (void*, void*) { return 0; });
     }
 #endif
 } // namespace
