@@ -10,7 +10,9 @@ add_executable(blyx_generator_bench ${BLYX_GENERATOR_BENCH_SOURCES})
 target_link_libraries(blyx_generator_bench PRIVATE blyx_generator blyx_juce_base benchmark::benchmark_main)
 
 # The processor and its preview link the instrument's shared code target, as their unit tests do.
-file(GLOB BLYX_PROCESSOR_BENCH_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/processor/*.cpp")
+file(GLOB BLYX_PROCESSOR_BENCH_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/bench/processor/*.cpp"
+    "${CMAKE_SOURCE_DIR}/bench/preview/*.cpp")
 add_executable(blyx_processor_bench ${BLYX_PROCESSOR_BENCH_SOURCES})
 target_link_libraries(blyx_processor_bench PRIVATE BLYX blyx_generator benchmark::benchmark)
 

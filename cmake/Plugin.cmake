@@ -1,10 +1,15 @@
 # JUCE's VST3 wrapper as every VST3 here compiles it.
 include("${CMAKE_CURRENT_LIST_DIR}/Vst3Wrapper.cmake")
 
-# The processor and editor sources. BLYX FX compiles this same list with its own settings.
+# The processor, preview, saved-rolls and editor sources. BLYX FX compiles this same list with
+# its own settings.
 file(GLOB BLYX_PLUGIN_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/source/processor/*.cpp"
     "${CMAKE_SOURCE_DIR}/source/processor/*.h"
+    "${CMAKE_SOURCE_DIR}/source/preview/*.cpp"
+    "${CMAKE_SOURCE_DIR}/source/preview/*.h"
+    "${CMAKE_SOURCE_DIR}/source/rolls/*.cpp"
+    "${CMAKE_SOURCE_DIR}/source/rolls/*.h"
     "${CMAKE_SOURCE_DIR}/source/editor/*.cpp"
     "${CMAKE_SOURCE_DIR}/source/editor/*.h")
 

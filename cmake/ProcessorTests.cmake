@@ -1,5 +1,9 @@
-# Unit tests of the processor link the instrument's shared code target directly.
-file(GLOB BLYX_PROCESSOR_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/processor/*.cpp")
+# Unit tests of the processor, the preview and the saved rolls link the instrument's shared code
+# target directly.
+file(GLOB BLYX_PROCESSOR_TEST_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/tests/processor/*.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/preview/*.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/rolls/*.cpp")
 
 add_executable(blyx_processor_tests ${BLYX_PROCESSOR_TEST_SOURCES})
 target_link_libraries(blyx_processor_tests PRIVATE BLYX blyx_generator GTest::gtest)

@@ -3,8 +3,8 @@
 # not depend on POSIX; the rest of the unit tests stay with the Linux build.
 add_executable(blyx_windows_tests
     "${CMAKE_SOURCE_DIR}/tests/windows/ExportFolderTest.cpp"
-    "${CMAKE_SOURCE_DIR}/tests/processor/RollStoreTest.cpp"
-    "${CMAKE_SOURCE_DIR}/tests/processor/RollsFileLockTest.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/rolls/RollStoreTest.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/rolls/RollsFileLockTest.cpp"
     "${CMAKE_SOURCE_DIR}/tests/processor/TestMain.cpp")
 target_include_directories(blyx_windows_tests PRIVATE "${CMAKE_SOURCE_DIR}/tests/processor")
 target_link_libraries(blyx_windows_tests PRIVATE BLYX blyx_generator GTest::gtest)

@@ -1,5 +1,5 @@
 #include "generator/Generator.h"
-#include "processor/PreviewEngine.h"
+#include "preview/PreviewEngine.h"
 
 #include <benchmark/benchmark.h>
 

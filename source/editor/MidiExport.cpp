@@ -1,7 +1,7 @@
 #include "editor/MidiExport.h"
 
 #include "generator/Tables.h"
-#include "processor/HostTiming.h"
+#include "generator/HostTiming.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/Roll.h"
-#include "processor/RollStore.h"
+#include "rolls/Roll.h"
+#include "rolls/RollStore.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

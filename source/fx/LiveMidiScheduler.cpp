@@ -1,6 +1,6 @@
 #include "LiveMidiScheduler.h"
 
-#include "processor/HostTiming.h"
+#include "generator/HostTiming.h"
 
 #include <algorithm>
 #include <cmath>

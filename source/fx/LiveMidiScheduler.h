@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/HostTiming.h"
+#include "generator/HostTiming.h"
 #include "generator/Pattern.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "HostTiming.h"
+#include "generator/HostTiming.h"
 
 #include <cmath>
 

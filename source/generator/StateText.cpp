@@ -1,4 +1,6 @@
-#include "StateText.h"
+#include "generator/StateText.h"
+
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -190,25 +192,5 @@ namespace blyx
             }
         }
         return true;
-    }
-
-    juce::ValueTree withoutDuplicateProperties (const juce::ValueTree& tree)
-    {
-        if (! tree.isValid())
-            return {};
-
-        juce::ValueTree result (tree.getType());
-        for (int i = 0; i < tree.getNumProperties(); ++i)
-        {
-            const auto name = tree.getPropertyName (i);
-            if (! result.hasProperty (name))
-                result.setProperty (name, tree.getProperty (name), nullptr);
-        }
-
-        // The depth is bounded by the text scan before the tree is built.
-        for (const auto& child : tree)
-            result.appendChild (withoutDuplicateProperties (child), nullptr);
-
-        return result;
     }
 } // namespace blyx

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
-
 #include <string_view>
 
 namespace blyx
@@ -22,9 +20,4 @@ namespace blyx
     // CDATA, a processing instruction inside an element, entities outside attribute values
     // or other than "&name;" inside them, and '<' within a tag.
     bool isShallowXmlText (std::string_view text, int maxDepth = maxStateDepth) noexcept;
-
-    // The tree with each node's properties held once. JUCE's parser keeps every copy of a
-    // repeated attribute: a lookup finds the first and a save writes the last, so the first
-    // is kept here, and what a restore reads is what the next save writes.
-    juce::ValueTree withoutDuplicateProperties (const juce::ValueTree& tree);
 } // namespace blyx

@@ -1,6 +1,6 @@
-#include "BassVoice.h"
+#include "preview/BassVoice.h"
 
-#include "HostTiming.h"
+#include "generator/HostTiming.h"
 
 #include <algorithm>
 #include <cmath>

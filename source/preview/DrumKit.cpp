@@ -1,6 +1,6 @@
-#include "DrumKit.h"
+#include "preview/DrumKit.h"
 
-#include "HostTiming.h"
+#include "generator/HostTiming.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "PreviewEngine.h"
+#include "preview/PreviewEngine.h"
 
-#include "HostTiming.h"
+#include "generator/HostTiming.h"
 
 #include "generator/MusicalTime.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "processor/HostTiming.h"
-#include "BassVoice.h"
-#include "DrumKit.h"
-#include "PreviewScheduler.h"
+#include "generator/HostTiming.h"
+#include "preview/BassVoice.h"
+#include "preview/DrumKit.h"
+#include "preview/PreviewScheduler.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,6 @@
-#include "PreviewScheduler.h"
+#include "preview/PreviewScheduler.h"
 
-#include "HostTiming.h"
+#include "generator/HostTiming.h"
 
 #include <algorithm>
 #include <cmath>

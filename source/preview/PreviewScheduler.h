@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/HostTiming.h"
-#include "FixedEventList.h"
+#include "generator/HostTiming.h"
+#include "preview/FixedEventList.h"
 #include "generator/Pattern.h"
 
 #include <atomic>

@@ -9,7 +9,8 @@
 #include "generator/TextNumbers.h"
 #include "generator/VaryGenerator.h"
 #include "processor/ParameterLayout.h"
-#include "processor/StateText.h"
+#include "generator/StateText.h"
+#include "processor/StateTree.h"
 
 #if BLYX_FX
     #include "fx/LiveMidiOutput.h"

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "processor/HostTiming.h"
+#include "generator/HostTiming.h"
 #include "generator/GeneratorSettings.h"
 #include "generator/Pattern.h"
 #include "generator/Pins.h"
 #include "generator/SourceModel.h"
-#include "processor/Roll.h"
-#include "processor/RollStore.h"
+#include "rolls/Roll.h"
+#include "rolls/RollStore.h"
 
 #if BLYX_FX
     #include "fx/LiveMidiScheduler.h"
 #else
-    #include "processor/PreviewEngine.h"
+    #include "preview/PreviewEngine.h"
 #endif
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,4 +1,4 @@
-#include "processor/Roll.h"
+#include "rolls/Roll.h"
 
 namespace blyx
 {

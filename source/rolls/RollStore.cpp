@@ -1,7 +1,7 @@
-#include "processor/RollStore.h"
+#include "rolls/RollStore.h"
 
-#include "processor/RollsFileLock.h"
-#include "processor/StateText.h"
+#include "rolls/RollsFileLock.h"
+#include "generator/StateText.h"
 
 #include "generator/BoundedFileRead.h"
 #include "generator/Tables.h"

@@ -1,4 +1,4 @@
-#include "processor/RollsFileLock.h"
+#include "rolls/RollsFileLock.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "SourceModelChecks.h"
 
 #include "processor/BlyxAudioProcessor.h"
-#include "processor/StateText.h"
+#include "generator/StateText.h"
 
 #if BLYX_FX
 #include "fx/LiveState.h"

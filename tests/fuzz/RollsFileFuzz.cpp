@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "generator/Tables.h"
-#include "processor/RollStore.h"
+#include "rolls/RollStore.h"
 
 #include <algorithm>
 

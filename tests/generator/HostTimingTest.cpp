@@ -1,4 +1,4 @@
-#include "processor/HostTiming.h"
+#include "generator/HostTiming.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "WavFixture.h"
 
-#include "processor/BassVoice.h"
+#include "preview/BassVoice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "WavFixture.h"
 
-#include "processor/DrumKit.h"
+#include "preview/DrumKit.h"
 
 #include <gtest/gtest.h>
 

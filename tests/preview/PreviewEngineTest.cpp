@@ -1,9 +1,9 @@
-#include "RealtimeGuard.h"
+#include "../processor/RealtimeGuard.h"
 #include "../generator/PatternFixtures.h"
 #include "WavFixture.h"
 
 #include "generator/Generator.h"
-#include "processor/PreviewEngine.h"
+#include "preview/PreviewEngine.h"
 
 #include <gtest/gtest.h>
 

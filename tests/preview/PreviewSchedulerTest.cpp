@@ -1,4 +1,4 @@
-#include "processor/PreviewScheduler.h"
+#include "preview/PreviewScheduler.h"
 
 #include <gtest/gtest.h>
 

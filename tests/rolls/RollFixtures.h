@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/Roll.h"
+#include "rolls/Roll.h"
 
 #include <juce_core/juce_core.h>
 

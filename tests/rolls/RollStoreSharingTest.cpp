@@ -1,10 +1,10 @@
 // The saved-rolls file shared by several processes: the rolls each saves and removes survive the
 // others, a lock held elsewhere delays a write but never loses it, and no write goes unlocked.
 
-#include "processor/RollStore.h"
-#include "processor/RollsFileLock.h"
+#include "rolls/RollStore.h"
+#include "rolls/RollsFileLock.h"
 
-#include "ProcessorTestSupport.h"
+#include "../processor/ProcessorTestSupport.h"
 #include "RollFixtures.h"
 
 #include <gtest/gtest.h>

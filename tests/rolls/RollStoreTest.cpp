@@ -1,7 +1,7 @@
-#include "processor/RollStore.h"
-#include "processor/RollsFileLock.h"
+#include "rolls/RollStore.h"
+#include "rolls/RollsFileLock.h"
 
-#include "ProcessorTestSupport.h"
+#include "../processor/ProcessorTestSupport.h"
 #include "RollFixtures.h"
 
 #include <gtest/gtest.h>

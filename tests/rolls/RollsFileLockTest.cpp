@@ -1,6 +1,6 @@
-#include "processor/RollsFileLock.h"
+#include "rolls/RollsFileLock.h"
 
-#include "ProcessorTestSupport.h"
+#include "../processor/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
