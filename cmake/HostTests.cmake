@@ -20,6 +20,11 @@ file(GLOB BLYX_HOST_TEST_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/tests/host/*.cpp"
     "${CMAKE_SOURCE_DIR}/tests/host/*.h")
 list(FILTER BLYX_HOST_TEST_SOURCES EXCLUDE REGEX "EditorHostMain\\.cpp$")
+# The unsaved-change tests click and drop into the plug-in's window through X events; the
+# signal itself is the same code in the Windows build.
+if(WIN32)
+    list(FILTER BLYX_HOST_TEST_SOURCES EXCLUDE REGEX "UnsavedChangesHostTest\\.cpp$")
+endif()
 target_sources(blyx_host_tests PRIVATE ${BLYX_HOST_TEST_SOURCES})
 target_link_libraries(blyx_host_tests PRIVATE blyx_host_juce blyx_generator GTest::gtest)
 
