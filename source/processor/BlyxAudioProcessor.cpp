@@ -25,7 +25,6 @@ namespace blyx
     namespace
     {
         constexpr int maxSeed = 999999;
-        constexpr int offThreadPollMilliseconds = 30;
 
         // The eleven parameters that shape the line; the other four never regenerate it.
         constexpr const char* lineShapingParameters[] = { "density", "key", "scale", "octaveRange", "baseOctave", "length",
@@ -78,17 +77,6 @@ namespace blyx
         }
     } // namespace
 
-    BlyxAudioProcessor::OffThreadChangePoller::OffThreadChangePoller (BlyxAudioProcessor& owner)
-        : processor (owner)
-    {
-    }
-
-    void BlyxAudioProcessor::OffThreadChangePoller::timerCallback()
-    {
-        if (processor.changedOffMessageThread.exchange (false))
-            processor.triggerAsyncUpdate();
-    }
-
     BlyxAudioProcessor::BlyxAudioProcessor()
         : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
         , parameters (*this, nullptr, "BLYX", createParameterLayout())
@@ -108,13 +96,11 @@ namespace blyx
         seed = random.nextInt (maxSeed) + 1;
         regenerate();
         rollStore.pushHistory (getCurrentRoll());
-
-        offThreadChangePoller.startTimer (offThreadPollMilliseconds);
     }
 
     BlyxAudioProcessor::~BlyxAudioProcessor()
     {
-        offThreadChangePoller.stopTimer();
+        offThreadChanges.stop();
         cancelPendingUpdate();
         for (const auto* id : lineShapingParameters)
             parameters.removeParameterListener (id, this);
@@ -277,7 +263,7 @@ namespace blyx
         if (juce::MessageManager::existsAndIsCurrentThread())
             triggerAsyncUpdate();
         else
-            changedOffMessageThread = true;
+            offThreadChanges.notify();
     }
 
     void BlyxAudioProcessor::handleAsyncUpdate()

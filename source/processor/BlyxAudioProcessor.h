@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/HostTiming.h"
+#include "processor/OffThreadUpdateRelay.h"
 #include "generator/GeneratorSettings.h"
 #include "generator/Pattern.h"
 #include "generator/Pins.h"
@@ -150,19 +151,6 @@ namespace blyx
 #endif
 
     private:
-        // Posting a message takes a lock, so a change that arrives off the message thread (VST3
-        // automation calls the listener on the audio thread) only raises a flag, and this
-        // message-thread timer turns it into the same asynchronous update.
-        class OffThreadChangePoller : public juce::Timer
-        {
-        public:
-            explicit OffThreadChangePoller (BlyxAudioProcessor& owner);
-            void timerCallback() override;
-
-        private:
-            BlyxAudioProcessor& processor;
-        };
-
         float rawValue (const char* parameterID) const;
         int roundedValue (const char* parameterID) const;
         void restoreOctave (const juce::ValueTree& state, const char* parameterID, const char* property, bool onlyWhenStored);
@@ -201,8 +189,13 @@ namespace blyx
         PreviewEngine preview { sounds };
 #endif
 
-        std::atomic<bool> changedOffMessageThread { false };
-        OffThreadChangePoller offThreadChangePoller { *this };
+        // A change that arrives off the message thread regenerates through here; a change on the
+        // message thread still pending is answered by the same regeneration.
+        OffThreadUpdateRelay offThreadChanges { [this]
+                                                {
+                                                    cancelPendingUpdate();
+                                                    regenerate();
+                                                } };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BlyxAudioProcessor)
     };

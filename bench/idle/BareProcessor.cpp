@@ -1,0 +1,56 @@
+// The yardstick for the idle benchmark: the least a JUCE instrument can be, with an editor of
+// BLYX's size that draws one fill, so that what BLYX costs beyond it is BLYX's own.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+    class BareEditor : public juce::AudioProcessorEditor
+    {
+    public:
+        explicit BareEditor (juce::AudioProcessor& processor)
+            : juce::AudioProcessorEditor (processor)
+        {
+            setSize (760, 672);
+        }
+
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colours::darkgrey);
+        }
+    };
+
+    class BareProcessor : public juce::AudioProcessor
+    {
+    public:
+        BareProcessor()
+            : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        {
+        }
+
+        const juce::String getName() const override { return "BLYX Idle Bare"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+        {
+            buffer.clear();
+            midi.clear();
+        }
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return true; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return new BareEditor (*this); }
+        bool hasEditor() const override { return true; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    };
+} // namespace
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new BareProcessor();
+}
