@@ -69,6 +69,24 @@ namespace blyx
         return tooltipsEnabled ? juce::TooltipWindow::getTipFor (component) : juce::String();
     }
 
+    BlyxAudioProcessorEditor::PointerWatch::PointerWatch (BlyxAudioProcessorEditor& ownerToUse)
+        : owner (ownerToUse)
+    {
+    }
+
+    void BlyxAudioProcessorEditor::PointerWatch::mouseEnter (const juce::MouseEvent&)
+    {
+        owner.keepTooltipWindow (true);
+    }
+
+    void BlyxAudioProcessorEditor::PointerWatch::mouseExit (const juce::MouseEvent& event)
+    {
+        // Passing from one widget to the next leaves each at a point still inside the window.
+        const auto at = event.getEventRelativeTo (&owner).position;
+        if (! owner.getLocalBounds().toFloat().contains (at))
+            owner.keepTooltipWindow (false);
+    }
+
     //==============================================================================
     BlyxAudioProcessorEditor::BlyxAudioProcessorEditor (BlyxAudioProcessor& processor)
         : juce::AudioProcessorEditor (processor)
@@ -268,6 +286,7 @@ namespace blyx
 #endif
         refreshFromProcessor();
 
+        addMouseListener (&pointerWatch, true);
         startTimer (33);
         setPanelScale (openingScale);
     }
@@ -275,6 +294,7 @@ namespace blyx
     BlyxAudioProcessorEditor::~BlyxAudioProcessorEditor()
     {
         stopTimer();
+        removeMouseListener (&pointerWatch);
         audioProcessor.patternBroadcaster.removeChangeListener (this);
         audioProcessor.rollStore.onChange = nullptr;
 
@@ -737,9 +757,27 @@ namespace blyx
 
     void BlyxAudioProcessorEditor::setTooltipsEnabled (bool on)
     {
-        tooltipWindow.tooltipsEnabled = on;
+        tooltipsEnabled = on;
+        if (tooltipWindow != nullptr)
+            tooltipWindow->tooltipsEnabled = on;
         if (settingsPanel != nullptr)
             settingsPanel->showTooltips (on);
+    }
+
+    void BlyxAudioProcessorEditor::keepTooltipWindow (bool pointerInside)
+    {
+        if (pointerInside == (tooltipWindow != nullptr))
+            return;
+
+        if (pointerInside)
+        {
+            tooltipWindow = std::make_unique<AppTooltipWindow> (this, 700);
+            tooltipWindow->tooltipsEnabled = tooltipsEnabled;
+        }
+        else
+        {
+            tooltipWindow.reset();
+        }
     }
 
 #if ! BLYX_FX
