@@ -1,5 +1,10 @@
 // The yardstick for the idle benchmark: the least a JUCE instrument can be, with an editor of
 // BLYX's size that draws one fill, so that what BLYX costs beyond it is BLYX's own.
+//
+// With BLYX_IDLE_BARE_TEXT_EDITOR=1 the editor also holds one hidden juce::TextEditor, as
+// BLYX's seed field is: JUCE 7's text editor registers a global mouse listener for its whole
+// life, which keeps the desktop asking the windowing system for the pointer ten times a
+// second, and this shows what that alone costs.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
@@ -10,6 +15,11 @@ namespace
         explicit BareEditor (juce::AudioProcessor& processor)
             : juce::AudioProcessorEditor (processor)
         {
+            if (juce::SystemStats::getEnvironmentVariable ("BLYX_IDLE_BARE_TEXT_EDITOR", {}) == "1")
+            {
+                textEditor = std::make_unique<juce::TextEditor>();
+                addChildComponent (*textEditor);
+            }
             setSize (760, 672);
         }
 
@@ -17,6 +27,9 @@ namespace
         {
             g.fillAll (juce::Colours::darkgrey);
         }
+
+    private:
+        std::unique_ptr<juce::TextEditor> textEditor;
     };
 
     class BareProcessor : public juce::AudioProcessor
