@@ -4,7 +4,8 @@
 // With BLYX_IDLE_BARE_TEXT_EDITOR=1 the editor also holds one hidden juce::TextEditor, as
 // BLYX's seed field is: JUCE 7's text editor registers a global mouse listener for its whole
 // life, which keeps the desktop asking the windowing system for the pointer ten times a
-// second, and this shows what that alone costs.
+// second, and this shows what that alone costs. BLYX_IDLE_BARE_PARAMETERS=<n> gives the
+// processor n plain float parameters, to show what JUCE's VST3 plumbing costs for each.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
@@ -38,6 +39,12 @@ namespace
         BareProcessor()
             : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
         {
+            const auto count = juce::jlimit (0, 64, juce::SystemStats::getEnvironmentVariable ("BLYX_IDLE_BARE_PARAMETERS", "0").getIntValue());
+            for (int i = 0; i < count; ++i)
+            {
+                const auto id = "p" + juce::String (i);
+                addParameter (new juce::AudioParameterFloat (juce::ParameterID{id, 1}, id, 0.0f, 1.0f, 0.5f));
+            }
         }
 
         const juce::String getName() const override { return "BLYX Idle Bare"; }
