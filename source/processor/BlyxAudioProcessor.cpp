@@ -166,10 +166,11 @@ namespace blyx
         controls.syncToHost = syncToHost.load();
         controls.previewMuted = previewMuted.load();
         controls.drumsEnabled = drumsEnabled.load();
-        controls.sound = rawValue ("sound");
-        controls.volume = rawValue ("volume");
-        controls.drumLevel = rawValue ("drumLevel");
-        controls.swing = rawValue ("swing");
+        const auto load = [] (const std::atomic<float>* value) { return value != nullptr ? value->load() : 0.0f; };
+        controls.sound = load (soundValue);
+        controls.volume = load (volumeValue);
+        controls.drumLevel = load (drumLevelValue);
+        controls.swing = load (swingValue);
 
         preview.render (buffer, acquirePatternForAudio(), PreviewTransport::read (getPlayHead()), controls);
     }

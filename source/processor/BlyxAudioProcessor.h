@@ -187,6 +187,13 @@ namespace blyx
         std::vector<BassSound> sounds;
         juce::AudioFormatManager formatManager;
         PreviewEngine preview { sounds };
+
+        // The preview's parameters, found once: a lookup by id walks a map of strings, which an
+        // idle host pays for on every block of every instance.
+        std::atomic<float>* const soundValue = parameters.getRawParameterValue ("sound");
+        std::atomic<float>* const volumeValue = parameters.getRawParameterValue ("volume");
+        std::atomic<float>* const drumLevelValue = parameters.getRawParameterValue ("drumLevel");
+        std::atomic<float>* const swingValue = parameters.getRawParameterValue ("swing");
 #endif
 
         // A change that arrives off the message thread regenerates through here; a change on the
