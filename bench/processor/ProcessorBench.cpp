@@ -39,12 +39,30 @@ namespace
         }
         state.SetLabel ("target < 50 us");
     }
+
+    // One block of an idle instance, as bench/idle-cost's host plays eight of them: preview
+    // stopped, no host transport, 512 samples at 48 kHz. What an idle host pays per instance
+    // on its audio thread, 94 times a second.
+    void benchIdleBlock (benchmark::State& state)
+    {
+        BlyxAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        for (auto _ : state)
+        {
+            processor.processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+        processor.releaseResources();
+    }
 } // namespace
 
+BENCHMARK (benchIdleBlock)->Unit (benchmark::kMicrosecond);
 BENCHMARK (benchConstruction)->Unit (benchmark::kMillisecond);
 BENCHMARK (benchRegenerate)
-    ->ArgNames ({ "barsIndex", "style" })
-    ->ArgsProduct ({ { 0, 2 }, { 0, 1, 2, 3, 4, 5 } })
+    ->ArgNames ({"barsIndex", "style"})
+    ->ArgsProduct ({{0, 2}, {0, 1, 2, 3, 4, 5}})
     ->Unit (benchmark::kMicrosecond);
 
 // The processor needs JUCE's message manager on the calling thread, as in a host.

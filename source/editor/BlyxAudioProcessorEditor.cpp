@@ -83,6 +83,24 @@ namespace blyx
         return tooltipsEnabled ? juce::TooltipWindow::getTipFor (component) : juce::String();
     }
 
+    BlyxAudioProcessorEditor::PointerWatch::PointerWatch (BlyxAudioProcessorEditor& ownerToUse)
+        : owner (ownerToUse)
+    {
+    }
+
+    void BlyxAudioProcessorEditor::PointerWatch::mouseEnter (const juce::MouseEvent&)
+    {
+        owner.keepTooltipWindow (true);
+    }
+
+    void BlyxAudioProcessorEditor::PointerWatch::mouseExit (const juce::MouseEvent& event)
+    {
+        // Passing from one widget to the next leaves each at a point still inside the window.
+        const auto at = event.getEventRelativeTo (&owner).position;
+        if (! owner.getLocalBounds().toFloat().contains (at))
+            owner.keepTooltipWindow (false);
+    }
+
     //==============================================================================
     BlyxAudioProcessorEditor::BlyxAudioProcessorEditor (BlyxAudioProcessor& processor)
         : juce::AudioProcessorEditor (processor)
@@ -282,6 +300,7 @@ namespace blyx
 #endif
         refreshFromProcessor();
 
+        addMouseListener (&pointerWatch, true);
         startTimer (33);
         setPanelScale (openingScale);
     }
@@ -289,6 +308,7 @@ namespace blyx
     BlyxAudioProcessorEditor::~BlyxAudioProcessorEditor()
     {
         stopTimer();
+        removeMouseListener (&pointerWatch);
         audioProcessor.patternBroadcaster.removeChangeListener (this);
         audioProcessor.rollStore.onChange = nullptr;
 
@@ -770,9 +790,27 @@ namespace blyx
 
     void BlyxAudioProcessorEditor::setTooltipsEnabled (bool on)
     {
-        tooltipWindow.tooltipsEnabled = on;
+        tooltipsEnabled = on;
+        if (tooltipWindow != nullptr)
+            tooltipWindow->tooltipsEnabled = on;
         if (settingsPanel != nullptr)
             settingsPanel->showTooltips (on);
+    }
+
+    void BlyxAudioProcessorEditor::keepTooltipWindow (bool pointerInside)
+    {
+        if (pointerInside == (tooltipWindow != nullptr))
+            return;
+
+        if (pointerInside)
+        {
+            tooltipWindow = std::make_unique<AppTooltipWindow> (this, 700);
+            tooltipWindow->tooltipsEnabled = tooltipsEnabled;
+        }
+        else
+        {
+            tooltipWindow.reset();
+        }
     }
 
 #if ! BLYX_FX

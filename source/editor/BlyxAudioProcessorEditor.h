@@ -86,6 +86,20 @@ namespace blyx
             bool tooltipsEnabled = true;
         };
 
+        // JUCE's tooltip window asks the windowing system where the pointer is about ten times a
+        // second (through its own timer and the desktop's, which its global mouse listener keeps
+        // running) wherever the pointer is. So it exists only while the pointer is over this
+        // window, and this listener on every widget tells when that is.
+        class PointerWatch : public juce::MouseListener
+        {
+        public:
+            explicit PointerWatch (BlyxAudioProcessorEditor& ownerToUse);
+            void mouseEnter (const juce::MouseEvent& event) override;
+            void mouseExit (const juce::MouseEvent& event) override;
+
+            BlyxAudioProcessorEditor& owner;
+        };
+
         void addKnob (const juce::String& parameterID, const juce::String& captionText, const juce::String& tooltip);
         void addChoiceSelector (const juce::String& parameterID, const juce::String& captionText, const juce::String& tooltip);
 
@@ -142,6 +156,7 @@ namespace blyx
         void updateDensityKnob();
         void updateRollButtons();
         void setTooltipsEnabled (bool on);
+        void keepTooltipWindow (bool pointerInside);
         void applyTheme (bool dark);
         // Tells the producer what went wrong, over this window and in its look.
         void showAlert (const char* message, juce::MessageBoxIconType icon);
@@ -184,7 +199,9 @@ namespace blyx
         std::unique_ptr<RollBank> rollBank;
         std::unique_ptr<MidiDragArea> dragArea;
         std::unique_ptr<SettingsPanel> settingsPanel;
-        AppTooltipWindow tooltipWindow{this, 700};
+        std::unique_ptr<AppTooltipWindow> tooltipWindow;
+        bool tooltipsEnabled = true;
+        PointerWatch pointerWatch{*this};
         std::vector<std::unique_ptr<Knob>> knobs;
         std::vector<std::unique_ptr<LcdSelector>> selectors;
         Knob* densityKnob = nullptr;

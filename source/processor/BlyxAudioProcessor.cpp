@@ -26,7 +26,6 @@ namespace blyx
     namespace
     {
         constexpr int maxSeed = 999999;
-        constexpr int offThreadPollMilliseconds = 30;
 
         // The eleven parameters that shape the line; the other four never regenerate it.
         constexpr const char* lineShapingParameters[] = { "density", "key", "scale", "octaveRange", "baseOctave", "length",
@@ -79,19 +78,6 @@ namespace blyx
         }
     } // namespace
 
-    BlyxAudioProcessor::OffThreadChangePoller::OffThreadChangePoller (BlyxAudioProcessor& owner)
-        : processor (owner)
-    {
-    }
-
-    void BlyxAudioProcessor::OffThreadChangePoller::timerCallback()
-    {
-        if (processor.changedOffMessageThread.exchange (false))
-            processor.triggerAsyncUpdate();
-        if (processor.stateChangedOffMessageThread.exchange (false))
-            processor.signalStateChanged();
-    }
-
     BlyxAudioProcessor::BlyxAudioProcessor()
         : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
         , parameters (*this, nullptr, "BLYX", createParameterLayout())
@@ -111,13 +97,12 @@ namespace blyx
         seed = random.nextInt (maxSeed) + 1;
         regenerate();
         rollStore.pushHistory (getCurrentRoll());
-
-        offThreadChangePoller.startTimer (offThreadPollMilliseconds);
     }
 
     BlyxAudioProcessor::~BlyxAudioProcessor()
     {
-        offThreadChangePoller.stopTimer();
+        offThreadChanges.stop();
+        offThreadStateChanges.stop();
         cancelPendingUpdate();
         for (const auto* id : lineShapingParameters)
             parameters.removeParameterListener (id, this);
@@ -183,10 +168,11 @@ namespace blyx
         controls.syncToHost = syncToHost.load();
         controls.previewMuted = previewMuted.load();
         controls.drumsEnabled = drumsEnabled.load();
-        controls.sound = rawValue ("sound");
-        controls.volume = rawValue ("volume");
-        controls.drumLevel = rawValue ("drumLevel");
-        controls.swing = rawValue ("swing");
+        const auto load = [] (const std::atomic<float>* value) { return value != nullptr ? value->load() : 0.0f; };
+        controls.sound = load (soundValue);
+        controls.volume = load (volumeValue);
+        controls.drumLevel = load (drumLevelValue);
+        controls.swing = load (swingValue);
 
         preview.render (buffer, acquirePatternForAudio(), PreviewTransport::read (getPlayHead()), controls);
     }
@@ -297,7 +283,7 @@ namespace blyx
         if (juce::MessageManager::existsAndIsCurrentThread())
             triggerAsyncUpdate();
         else
-            changedOffMessageThread = true;
+            offThreadChanges.notify();
     }
 
     void BlyxAudioProcessor::handleAsyncUpdate()
@@ -308,11 +294,11 @@ namespace blyx
     void BlyxAudioProcessor::signalStateChanged()
     {
         // JUCE's VST3 wrapper turns this into the host's setDirty. Telling the host takes locks
-        // and posts a message, so a change made on another thread waits for the poller.
+        // and posts a message, so a change made on another thread is told from the message thread.
         if (juce::MessageManager::existsAndIsCurrentThread())
             updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
         else
-            stateChangedOffMessageThread = true;
+            offThreadStateChanges.notify();
     }
 
     void BlyxAudioProcessor::setDarkTheme (bool dark)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generator/HostTiming.h"
+#include "processor/OffThreadUpdateRelay.h"
 #include "generator/GeneratorSettings.h"
 #include "generator/Pattern.h"
 #include "generator/Pins.h"
@@ -170,19 +171,6 @@ namespace blyx
 #endif
 
     private:
-        // Posting a message takes a lock, so a change that arrives off the message thread (VST3
-        // automation calls the listener on the audio thread) only raises a flag, and this
-        // message-thread timer turns it into the same asynchronous update.
-        class OffThreadChangePoller : public juce::Timer
-        {
-        public:
-            explicit OffThreadChangePoller (BlyxAudioProcessor& owner);
-            void timerCallback() override;
-
-        private:
-            BlyxAudioProcessor& processor;
-        };
-
         // Tells the host that the state holds something new beyond the parameters, so that it
         // asks before closing the project unsaved. A host's own restore never calls it: the
         // host has just loaded what it would be told about.
@@ -224,11 +212,24 @@ namespace blyx
         std::vector<BassSound> sounds;
         juce::AudioFormatManager formatManager;
         PreviewEngine preview { sounds };
+
+        // The preview's parameters, found once: a lookup by id walks a map of strings, which an
+        // idle host pays for on every block of every instance.
+        std::atomic<float>* const soundValue = parameters.getRawParameterValue ("sound");
+        std::atomic<float>* const volumeValue = parameters.getRawParameterValue ("volume");
+        std::atomic<float>* const drumLevelValue = parameters.getRawParameterValue ("drumLevel");
+        std::atomic<float>* const swingValue = parameters.getRawParameterValue ("swing");
 #endif
 
-        std::atomic<bool> changedOffMessageThread { false };
-        std::atomic<bool> stateChangedOffMessageThread { false };
-        OffThreadChangePoller offThreadChangePoller { *this };
+        // A change that arrives off the message thread regenerates through here; a change on the
+        // message thread still pending is answered by the same regeneration.
+        OffThreadUpdateRelay offThreadChanges { [this]
+                                                {
+                                                    cancelPendingUpdate();
+                                                    regenerate();
+                                                } };
+        // Tells the host from the message thread of a change to the state made off it.
+        OffThreadUpdateRelay offThreadStateChanges { [this] { signalStateChanged(); } };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BlyxAudioProcessor)
     };

@@ -41,8 +41,11 @@ namespace blyx
         static RollBank& rollBank (Editor& e) { return *e.rollBank; }
         static MidiDragArea& dragArea (Editor& e) { return *e.dragArea; }
         static SettingsPanel& settingsPanel (Editor& e) { return *e.settingsPanel; }
-        static juce::TooltipWindow& tooltipWindow (Editor& e) { return e.tooltipWindow; }
-        static bool tooltipsEnabled (Editor& e) { return e.tooltipWindow.tooltipsEnabled; }
+        // Null while the pointer is outside the window.
+        static juce::TooltipWindow* tooltipWindow (Editor& e) { return e.tooltipWindow.get(); }
+        static bool tooltipsEnabled (Editor& e) { return e.tooltipsEnabled; }
+        static bool tooltipWindowShowsTips (Editor& e) { return e.tooltipWindow != nullptr && e.tooltipWindow->tooltipsEnabled; }
+        static juce::MouseListener& pointerWatch (Editor& e) { return e.pointerWatch; }
         static std::vector<std::unique_ptr<Knob>>& knobs (Editor& e) { return e.knobs; }
         static std::vector<std::unique_ptr<LcdSelector>>& selectors (Editor& e) { return e.selectors; }
         static LcdSelector& styleSelector (Editor& e) { return *e.styleSelector; }

@@ -145,6 +145,60 @@ namespace
         bool onChangeSetAtADeath = false;
     };
 
+    TEST_F (EditorTest, TooltipWindowLivesOnlyWhileThePointerIsOverTheWindow)
+    {
+        auto& e = openEditor();
+        auto& watch = EditorProbe::pointerWatch (e);
+        ASSERT_EQ (EditorProbe::tooltipWindow (e), nullptr);
+
+        struct Step
+        {
+            const char* what;
+            bool enter;
+            juce::Point<float> at;
+            bool exists;
+        };
+        const Step steps[] = {
+            {"enter a widget", true, {100.0f, 300.0f}, true},
+            {"pass on to the next widget", false, {101.0f, 300.0f}, true},
+            {"enter the next widget", true, {102.0f, 300.0f}, true},
+            {"leave through the left edge", false, {-1.0f, 300.0f}, false},
+            {"a late exit outside", false, {800.0f, 300.0f}, false},
+            {"come back", true, {759.0f, 671.0f}, true},
+            {"leave through the bottom right corner", false, {760.0f, 672.0f}, false},
+            {"come back again", true, {5.0f, 5.0f}, true},
+            {"leave through the top", false, {5.0f, -0.5f}, false},
+        };
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (step.what);
+            const auto event = mouseEventAt (e, step.at, step.at, juce::ModifierKeys());
+            if (step.enter)
+                watch.mouseEnter (event);
+            else
+                watch.mouseExit (event);
+
+            auto* window = EditorProbe::tooltipWindow (e);
+            ASSERT_EQ (window != nullptr, step.exists);
+            if (window != nullptr)
+            {
+                EXPECT_EQ (window->getParentComponent(), &e);
+                EXPECT_FALSE (window->isVisible());
+            }
+        }
+
+        // Tooltips turned off while the window is away stay off in the next one, and back on.
+        watch.mouseExit (mouseEventAt (e, {-10.0f, 0.0f}, {-10.0f, 0.0f}, juce::ModifierKeys()));
+        processor->showTooltips = false;
+        e.timerCallback();
+        watch.mouseEnter (mouseEventAt (e, {10.0f, 10.0f}, {10.0f, 10.0f}, juce::ModifierKeys()));
+        ASSERT_NE (EditorProbe::tooltipWindow (e), nullptr);
+        EXPECT_FALSE (EditorProbe::tooltipWindowShowsTips (e));
+        processor->showTooltips = true;
+        e.timerCallback();
+        EXPECT_TRUE (EditorProbe::tooltipWindowShowsTips (e));
+    }
+
     TEST_F (EditorTest, TeardownLetsGoOfTheProcessorBeforeAnyWidgetAndDismissesMenus)
     {
         auto& e = openEditor();
