@@ -1,45 +1,17 @@
+// The editor window itself: its widgets built and torn down, its size, its keys and its tooltips.
+// What the controls do, how the window follows the processor, and its MIDI files live beside
+// it (EditorActions, EditorRefresh, EditorDrop), its layout and painting in EditorCanvas.
+
 #include "editor/BlyxAudioProcessorEditor.h"
 #include "editor/Palette.h"
+#include "editor/WindowColours.h"
 
 #include "BinaryData.h"
-#include "editor/EditorText.h"
 #include "editor/Fonts.h"
-#include "editor/MidiDrop.h"
 #include "editor/MidiExport.h"
 
 namespace blyx
 {
-    namespace
-    {
-        namespace colours
-        {
-            constexpr juce::uint32 accent = palette::accent;
-            constexpr juce::uint32 panelFill = palette::panelFill;
-            constexpr juce::uint32 buttonOn = palette::selectedFill;
-            constexpr juce::uint32 highlightedText = palette::highlightedText;
-            constexpr juce::uint32 cream = palette::creamText;
-            constexpr juce::uint32 newSeedText = 0xff1d1408;
-            constexpr juce::uint32 transparent = 0x00000000;
-            constexpr juce::uint32 seedHighlight = 0x59dc9636;
-
-            juce::Colour mutedText (bool dark)
-            {
-                return juce::Colour (palette::themedText (dark));
-            }
-            juce::Colour varyTrackBackground (bool dark)
-            {
-                return juce::Colour (dark ? 0xff2a2826u : 0xffaba691u);
-            }
-        } // namespace colours
-
-        constexpr float disabledAlpha = 0.38f;
-
-        const char* const noNotesMessage = "That file has no notes BLYX can read.\n\nDrop a MIDI file holding a bassline: one or two bars is "
-                                           "ideal, and anything longer than four bars is read from its first four.";
-        const char* const noExportFolderMessage = "No folder for the dragged MIDI file could be made. Every place tried "
-                                                  "is taken by another user or cannot be written to; the README lists them.";
-    } // namespace
-
     //==============================================================================
     BlyxAudioProcessorEditor::Content::Content (BlyxAudioProcessorEditor& ownerToUse)
         : owner (ownerToUse)
@@ -120,8 +92,8 @@ namespace blyx
         { pinCountClicked(); };
         content.addAndMakeVisible (pianoRoll);
 
-        newSeedButton.setColour (juce::TextButton::buttonColourId, juce::Colour (colours::accent));
-        newSeedButton.setColour (juce::TextButton::textColourOffId, juce::Colour (colours::newSeedText));
+        newSeedButton.setColour (juce::TextButton::buttonColourId, juce::Colour (windowColours::accent));
+        newSeedButton.setColour (juce::TextButton::textColourOffId, juce::Colour (windowColours::newSeedText));
         newSeedButton.setTooltip ("Roll a new bassline. The only control that draws a new seed:\nevery other one edits the line already on screen");
         newSeedButton.onClick = [this]
         { newSeedClicked(); };
@@ -197,8 +169,8 @@ namespace blyx
         { varyChanged(); };
         varySlider.setWantsKeyboardFocus (false);
         varySlider.setTooltip ("How far each roll strays from the file you dropped");
-        varySlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (colours::transparent));
-        varySlider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (colours::transparent));
+        varySlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (windowColours::transparent));
+        varySlider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (windowColours::transparent));
         varyAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (audioProcessor.parameters, "vary", varySlider);
         content.addChildComponent (varySlider);
 
@@ -221,11 +193,11 @@ namespace blyx
         seedField.setEscapeAndReturnKeysConsumed (true);
         seedField.setSelectAllWhenFocused (true);
         seedField.setInputRestrictions (6, "0123456789");
-        seedField.setColour (juce::TextEditor::backgroundColourId, juce::Colour (colours::panelFill));
-        seedField.setColour (juce::TextEditor::textColourId, juce::Colour (colours::cream));
-        seedField.setColour (juce::TextEditor::highlightColourId, juce::Colour (colours::seedHighlight));
-        seedField.setColour (juce::TextEditor::outlineColourId, juce::Colour (colours::accent));
-        seedField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (colours::accent));
+        seedField.setColour (juce::TextEditor::backgroundColourId, juce::Colour (windowColours::panelFill));
+        seedField.setColour (juce::TextEditor::textColourId, juce::Colour (windowColours::cream));
+        seedField.setColour (juce::TextEditor::highlightColourId, juce::Colour (windowColours::seedHighlight));
+        seedField.setColour (juce::TextEditor::outlineColourId, juce::Colour (windowColours::accent));
+        seedField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (windowColours::accent));
         seedField.onReturnKey = [this]
         { endSeedEdit (true); };
         seedField.onEscapeKey = [this]
@@ -326,7 +298,7 @@ namespace blyx
         knob->slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         knob->slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 74, 26);
         knob->slider.setTextBoxIsEditable (false);
-        knob->slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (colours::transparent));
+        knob->slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (windowColours::transparent));
         knob->slider.setTooltip (tooltip);
         knob->caption.setTooltip (tooltip);
         content.addAndMakeVisible (knob->slider);
@@ -399,483 +371,5 @@ namespace blyx
         }
         return false;
 #endif
-    }
-
-    //==============================================================================
-    // Export and drop.
-
-    juce::File BlyxAudioProcessorEditor::createDragFile()
-    {
-        auto [pattern, settings, shift] = audioProcessor.getDragSnapshot();
-        if (pattern.notes.empty())
-            return {};
-
-        // BLYX FX has no drag octave: its clips land where the line plays, unshifted.
-        if (shift != 0)
-            pattern = transposeIntoRange (pattern, shift);
-
-        const auto written = writeExport (pattern, exportFileName (pattern, settings.key, settings.scale), audioProcessor.getHostBpm());
-        // Otherwise the drag would just not start, and keep not starting, with no word why.
-        if (written.noFolder)
-            showAlert (noExportFolderMessage, juce::MessageBoxIconType::WarningIcon);
-        return written.file;
-    }
-
-    bool BlyxAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
-    {
-        for (const auto& path : files)
-            if (isDroppableMidiFile (path))
-                return true;
-        return false;
-    }
-
-    void BlyxAudioProcessorEditor::fileDragEnter (const juce::StringArray&, int, int)
-    {
-        fileDragOver = true;
-        content.repaint();
-    }
-
-    void BlyxAudioProcessorEditor::fileDragExit (const juce::StringArray&)
-    {
-        fileDragOver = false;
-        content.repaint();
-    }
-
-    void BlyxAudioProcessorEditor::filesDropped (const juce::StringArray& files, int, int)
-    {
-        fileDragOver = false;
-        content.repaint();
-
-        for (const auto& path : files)
-        {
-            if (isDroppableMidiFile (path))
-            {
-                loadDroppedFile (juce::File (path));
-                return;
-            }
-        }
-    }
-
-    void BlyxAudioProcessorEditor::loadDroppedFile (const juce::File& file)
-    {
-        if (audioProcessor.loadMidiSource (file))
-        {
-            updateSourceControls();
-            refreshFromProcessor();
-            return;
-        }
-
-        showAlert (noNotesMessage, juce::MessageBoxIconType::InfoIcon);
-    }
-
-    void BlyxAudioProcessorEditor::showAlert (const char* message, juce::MessageBoxIconType icon)
-    {
-        // One message at a time: a second failed drop, or a drag asking again at every mouse
-        // move, brings the one shown forward rather than stacking another.
-        if (shownAlert != nullptr)
-        {
-            shownAlert->toFront (true);
-            return;
-        }
-
-        // Made by this window's look-and-feel, so that it looks like the window in either theme.
-        // It shows without blocking, as a plug-in runs no modal loop, and deletes itself when dismissed.
-        auto* alert = getLookAndFeel().createAlertWindow ("BLYX", message, "OK", {}, {}, icon, 1, this);
-        shownAlert = alert;
-        alert->enterModalState (true, nullptr, true);
-    }
-
-    //==============================================================================
-    // Actions.
-
-    void BlyxAudioProcessorEditor::newSeedClicked()
-    {
-        // The change message refreshes the window.
-        audioProcessor.newSeed();
-    }
-
-#if ! BLYX_FX
-    void BlyxAudioProcessorEditor::previewClicked()
-    {
-        // The button shows what the preview does, not what was asked: the timer sets it back
-        // to the scheduler's state.
-        audioProcessor.togglePreview();
-    }
-
-    void BlyxAudioProcessorEditor::drumsClicked()
-    {
-        audioProcessor.setDrumsEnabled (drumsButton.getToggleState());
-    }
-
-    void BlyxAudioProcessorEditor::followProjectChosen (bool on)
-    {
-        audioProcessor.setSyncToHost (on);
-        updateFollowIndicator();
-    }
-
-    void BlyxAudioProcessorEditor::dragOctaveChosen (int index)
-    {
-        audioProcessor.setDragOctave (index);
-        updateDragOctaveButtons();
-    }
-
-    void BlyxAudioProcessorEditor::followClicked()
-    {
-        audioProcessor.setSyncToHost (! audioProcessor.syncToHost.load());
-        updateFollowIndicator();
-    }
-
-    void BlyxAudioProcessorEditor::muteClicked()
-    {
-        audioProcessor.setPreviewMuted (! audioProcessor.previewMuted.load());
-        muteGlyph.setActive (audioProcessor.previewMuted.load());
-    }
-#endif
-
-    void BlyxAudioProcessorEditor::settingsClosed()
-    {
-        settingsPanel->setVisible (false);
-    }
-
-    void BlyxAudioProcessorEditor::themeChosen (bool dark)
-    {
-        applyTheme (dark);
-    }
-
-    void BlyxAudioProcessorEditor::tooltipsChosen (bool on)
-    {
-        audioProcessor.setShowTooltips (on);
-        setTooltipsEnabled (on);
-    }
-
-    void BlyxAudioProcessorEditor::panelScaleChosen (float scale)
-    {
-        const float s = clampedPanelScale (scale);
-        audioProcessor.setUiScale (s);
-        setPanelScale (s);
-    }
-
-    void BlyxAudioProcessorEditor::gearClicked()
-    {
-        settingsPanel->setVisible (! settingsPanel->isVisible());
-        if (settingsPanel->isVisible())
-        {
-            settingsPanel->toFront (true);
-            settingsPanel->grabKeyboardFocus();
-        }
-    }
-
-    void BlyxAudioProcessorEditor::previousRollClicked()
-    {
-        if (audioProcessor.previousRoll())
-            refreshContent();
-    }
-
-    void BlyxAudioProcessorEditor::nextRollClicked()
-    {
-        if (audioProcessor.nextRoll())
-            refreshContent();
-    }
-
-    void BlyxAudioProcessorEditor::saveRollClicked()
-    {
-        audioProcessor.toggleCurrentRollSaved();
-        updateRollButtons();
-    }
-
-    void BlyxAudioProcessorEditor::savedRollsClicked()
-    {
-        rollBank->setVisible (! rollBank->isVisible());
-        if (rollBank->isVisible())
-        {
-            rollBank->refresh();
-            rollBank->toFront (true);
-            rollBank->grabKeyboardFocus();
-        }
-    }
-
-    void BlyxAudioProcessorEditor::varyChanged()
-    {
-        updateDensityKnob();
-        content.repaint();
-    }
-
-    void BlyxAudioProcessorEditor::forgetFileClicked()
-    {
-        audioProcessor.clearSource();
-        updateSourceControls();
-    }
-
-    void BlyxAudioProcessorEditor::rollBankClosed()
-    {
-        rollBank->setVisible (false);
-    }
-
-    void BlyxAudioProcessorEditor::rollChosen (const Roll& roll)
-    {
-        audioProcessor.recallRoll (roll);
-        refreshContent();
-        rollBank->setVisible (false);
-    }
-
-    void BlyxAudioProcessorEditor::savedRollsChanged()
-    {
-        updateRollButtons();
-        if (rollBank != nullptr && rollBank->isVisible())
-            rollBank->refresh();
-    }
-
-    void BlyxAudioProcessorEditor::noteClicked (const GeneratedNote& note)
-    {
-        audioProcessor.togglePinnedNote (note);
-        refreshFromProcessor();
-    }
-
-    void BlyxAudioProcessorEditor::pinCountClicked()
-    {
-        audioProcessor.clearPins();
-        refreshFromProcessor();
-    }
-
-    void BlyxAudioProcessorEditor::beginSeedEdit()
-    {
-        if (seedField.isVisible())
-            return;
-
-        seedField.setText (juce::String (audioProcessor.seed.load()), juce::dontSendNotification);
-        // A press on any control leaves the field: the focus climbs from a control that wants
-        // none to the canvas, which takes it only while the field is open.
-        content.setWantsKeyboardFocus (true);
-        seedField.setVisible (true);
-        seedField.toFront (true);
-        seedField.selectAll();
-        seedField.grabKeyboardFocus();
-        content.repaint();
-    }
-
-    void BlyxAudioProcessorEditor::endSeedEdit (bool commit)
-    {
-        // Hiding the field takes its focus, which calls back here: that second call finds it
-        // hidden and does nothing.
-        if (! seedField.isVisible())
-            return;
-
-        const auto text = seedField.getText().trim();
-        content.setWantsKeyboardFocus (false);
-        seedField.setVisible (false);
-
-        if (commit)
-            if (const auto typed = typedSeed (text))
-                audioProcessor.setSeed (*typed);
-
-#if BLYX_FX
-        // The host keeps the keyboard: nothing in this window holds the focus afterwards.
-        seedField.giveAwayKeyboardFocus();
-        if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf (focused))
-            focused->giveAwayKeyboardFocus();
-        if (hasKeyboardFocus (false))
-            giveAwayKeyboardFocus();
-#else
-        grabKeyboardFocus();
-#endif
-        refreshContent();
-    }
-
-    //==============================================================================
-    // Refresh.
-
-    void BlyxAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
-    {
-        if (source == &audioProcessor.patternBroadcaster)
-            refreshFromProcessor();
-    }
-
-    void BlyxAudioProcessorEditor::timerCallback()
-    {
-        // Host automation reaches the selectors on any thread; they only note it, and repaint here.
-        if (styleSelector != nullptr)
-            styleSelector->repaintIfChanged();
-        for (auto& selector : selectors)
-            selector->repaintIfChanged();
-
-#if BLYX_FX
-        const bool playing = audioProcessor.isHostPlaying();
-        pianoRoll.setPlayhead (playing ? audioProcessor.getLoopPhase() : -1.0f);
-
-        if (playing != hostPlayingShown)
-        {
-            hostPlayingShown = playing;
-            content.repaint();
-        }
-
-        setTooltipsEnabled (audioProcessor.showTooltips.load());
-#else
-        const bool running = audioProcessor.isPreviewRunning();
-        pianoRoll.setPlayhead (running ? audioProcessor.getPreviewPhase() : -1.0f);
-
-        if (previewButton.getToggleState() != running)
-            previewButton.setToggleState (running, juce::dontSendNotification);
-        updatePreviewButton();
-
-        const bool drums = audioProcessor.drumsEnabled.load();
-        if (drumsButton.getToggleState() != drums)
-            drumsButton.setToggleState (drums, juce::dontSendNotification);
-
-        updateFollowIndicator();
-        updateDragOctaveButtons();
-        setTooltipsEnabled (audioProcessor.showTooltips.load());
-        muteGlyph.setActive (audioProcessor.previewMuted.load());
-#endif
-    }
-
-    void BlyxAudioProcessorEditor::refreshFromProcessor()
-    {
-        pianoRoll.setPattern (audioProcessor.getLatestPattern());
-        shownView = audioProcessor.getEditorView();
-
-        if (shownView.sourceInUse != varySlider.isVisible())
-            updateSourceControls();
-
-        updateDensityKnob();
-        updateRollButtons();
-        repaint();
-    }
-
-    void BlyxAudioProcessorEditor::refreshContent()
-    {
-        refreshFromProcessor();
-        content.repaint();
-    }
-
-    void BlyxAudioProcessorEditor::updateSourceControls()
-    {
-        shownView = audioProcessor.getEditorView();
-        const bool inUse = shownView.sourceInUse;
-
-        varySlider.setVisible (inUse);
-        forgetFileGlyph.setVisible (inUse);
-        if (styleSelector != nullptr)
-            styleSelector->setEnabled (! inUse);
-
-        updateDensityKnob();
-        layoutContent();
-        content.repaint();
-    }
-
-    void BlyxAudioProcessorEditor::updateDensityKnob()
-    {
-        if (densityKnob == nullptr)
-            return;
-
-        const bool enable = ! shownView.sourceInUse;
-        if (enable == densityKnob->slider.isEnabled())
-            return;
-
-        densityKnob->slider.setEnabled (enable);
-        densityKnob->slider.setAlpha (enable ? 1.0f : disabledAlpha);
-        densityKnob->caption.setAlpha (enable ? 1.0f : disabledAlpha);
-    }
-
-    void BlyxAudioProcessorEditor::updateRollButtons()
-    {
-        const auto view = audioProcessor.getEditorView();
-        shownView.canGoBack = view.canGoBack;
-        shownView.canGoForward = view.canGoForward;
-        shownView.currentRollSaved = view.currentRollSaved;
-
-        previousRollGlyph.setEnabled (view.canGoBack);
-        nextRollGlyph.setEnabled (view.canGoForward);
-        saveRollGlyph.setActive (view.currentRollSaved);
-    }
-
-    void BlyxAudioProcessorEditor::setTooltipsEnabled (bool on)
-    {
-        tooltipsEnabled = on;
-        if (tooltipWindow != nullptr)
-            tooltipWindow->tooltipsEnabled = on;
-        if (settingsPanel != nullptr)
-            settingsPanel->showTooltips (on);
-    }
-
-    void BlyxAudioProcessorEditor::keepTooltipWindow (bool pointerInside)
-    {
-        if (pointerInside == (tooltipWindow != nullptr))
-            return;
-
-        if (pointerInside)
-        {
-            tooltipWindow = std::make_unique<AppTooltipWindow> (this, 700);
-            tooltipWindow->tooltipsEnabled = tooltipsEnabled;
-        }
-        else
-        {
-            tooltipWindow.reset();
-        }
-    }
-
-#if ! BLYX_FX
-    void BlyxAudioProcessorEditor::updatePreviewButton()
-    {
-        previewButton.setButtonText (audioProcessor.isPreviewRunning() ? "STOP" : "PREVIEW");
-    }
-
-    void BlyxAudioProcessorEditor::updateDragOctaveButtons()
-    {
-        if (settingsPanel == nullptr)
-            return;
-
-        if (auto* parameter = dynamic_cast<juce::AudioParameterChoice*> (audioProcessor.parameters.getParameter ("dragOctave")))
-            settingsPanel->showDragOctave (parameter->getIndex());
-    }
-
-    void BlyxAudioProcessorEditor::updateFollowIndicator()
-    {
-        const bool follow = audioProcessor.syncToHost.load();
-        followGlyph.setActive (follow);
-        if (settingsPanel != nullptr)
-            settingsPanel->showFollowProject (follow);
-    }
-#endif
-
-    void BlyxAudioProcessorEditor::applyTheme (bool dark)
-    {
-        audioProcessor.setDarkTheme (dark);
-        editorLookAndFeel.setDarkMode (dark);
-        editorLookAndFeel.applyPalette();
-
-        const auto muted = colours::mutedText (dark);
-
-#if ! BLYX_FX
-        for (auto* button : {&previewButton, &drumsButton})
-        {
-            button->setColour (juce::TextButton::buttonColourId, juce::Colour (colours::panelFill));
-            button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (colours::buttonOn));
-            button->setColour (juce::TextButton::textColourOffId, muted);
-            button->setColour (juce::TextButton::textColourOnId, juce::Colour (colours::highlightedText));
-        }
-#endif
-
-        for (auto& knob : knobs)
-        {
-            knob->slider.setColour (juce::Slider::textBoxTextColourId, muted);
-            knob->caption.setColour (juce::Label::textColourId, muted);
-        }
-
-        varySlider.setColour (juce::Slider::textBoxTextColourId, muted);
-        varySlider.setColour (juce::Slider::trackColourId, juce::Colour (colours::accent));
-        varySlider.setColour (juce::Slider::backgroundColourId, colours::varyTrackBackground (dark));
-
-        forgetFileGlyph.setEmphasised (true);
-
-        if (settingsPanel != nullptr)
-        {
-            settingsPanel->showTheme (dark);
-            settingsPanel->applyTheme();
-        }
-
-        if (rollBank != nullptr)
-            rollBank->applyColours();
-
-        repaint();
     }
 } // namespace blyx
