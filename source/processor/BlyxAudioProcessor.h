@@ -179,6 +179,8 @@ namespace blyx
         float rawValue (const char* parameterID) const;
         int roundedValue (const char* parameterID) const;
         void restoreOctave (const juce::ValueTree& state, const char* parameterID, const char* property, bool onlyWhenStored);
+        // A step back or forth through the history: the recipe in force is written into the entry it leaves.
+        bool stepThroughHistory (std::optional<Roll> (RollStore::*step) (const Roll&));
 #if ! BLYX_FX
         void loadBassSounds();
         void loadDrumSamples();

@@ -20,32 +20,22 @@ namespace blyx
 
     bool BlyxAudioProcessor::previousRoll()
     {
-        bool changed = false;
-        {
-            const juce::ScopedLock lock (stateLock);
-
-            const auto current = getCurrentRoll();
-            const auto roll = rollStore.back (current);
-            if (! roll.has_value())
-                return false;
-
-            applyRoll (*roll);
-            changed = ! (getCurrentRoll() == current);
-        }
-
-        if (changed)
-            signalStateChanged();
-        return true;
+        return stepThroughHistory (&RollStore::back);
     }
 
     bool BlyxAudioProcessor::nextRoll()
+    {
+        return stepThroughHistory (&RollStore::forward);
+    }
+
+    bool BlyxAudioProcessor::stepThroughHistory (std::optional<Roll> (RollStore::*step) (const Roll&))
     {
         bool changed = false;
         {
             const juce::ScopedLock lock (stateLock);
 
             const auto current = getCurrentRoll();
-            const auto roll = rollStore.forward (current);
+            const auto roll = (rollStore.*step) (current);
             if (! roll.has_value())
                 return false;
 
