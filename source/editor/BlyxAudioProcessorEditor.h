@@ -86,9 +86,9 @@ namespace blyx
             bool tooltipsEnabled = true;
         };
 
-        // JUCE's tooltip window asks the windowing system where the pointer is about ten times a
-        // second (through its own timer and the desktop's, which its global mouse listener keeps
-        // running) wherever the pointer is. So it exists only while the pointer is over this
+        // JUCE's tooltip window wakes the message thread eight times a second with its own timer,
+        // and its global mouse listener keeps the desktop asking the windowing system where the
+        // pointer is, wherever the pointer is. So it exists only while the pointer is over this
         // window, and this listener on every widget tells when that is.
         class PointerWatch : public juce::MouseListener
         {
