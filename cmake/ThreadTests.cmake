@@ -4,6 +4,7 @@ add_executable(blyx_tsan_tests
     "${CMAKE_SOURCE_DIR}/tests/processor/TestMain.cpp"
     "${CMAKE_SOURCE_DIR}/tests/processor/RealtimeGuard.cpp"
     "${CMAKE_SOURCE_DIR}/tests/processor/RealtimeProcessorTest.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/processor/OffThreadUpdateRelayTest.cpp"
     "${CMAKE_SOURCE_DIR}/tests/editor/EditorThreadsTest.cpp")
 target_link_libraries(blyx_tsan_tests PRIVATE BLYX blyx_generator GTest::gtest)
 
