@@ -49,3 +49,8 @@ target_link_libraries(BlyxIdleBare
 juce_add_console_app(blyx_idle_host PRODUCT_NAME "BLYX Idle Host")
 target_sources(blyx_idle_host PRIVATE "${CMAKE_SOURCE_DIR}/bench/idle/IdleHostMain.cpp")
 target_link_libraries(blyx_idle_host PRIVATE blyx_host_juce)
+
+# Built only for bench/idle-cost, which asks for them: a second copy of JUCE's modules would add
+# minutes to every full build.
+set_target_properties(BlyxIdleBare BlyxIdleBare_Standalone BlyxIdleBare_VST3 blyx_idle_host
+    PROPERTIES EXCLUDE_FROM_ALL TRUE)
