@@ -186,26 +186,6 @@ namespace blyx
         { beginSeedEdit(); };
         content.addAndMakeVisible (seedHitArea);
 
-        seedField.setJustification (juce::Justification::centredLeft);
-        seedField.setFont (qzr::Fonts::semiBold (22.0f));
-        seedField.setMultiLine (false);
-        seedField.setReturnKeyStartsNewLine (false);
-        seedField.setEscapeAndReturnKeysConsumed (true);
-        seedField.setSelectAllWhenFocused (true);
-        seedField.setInputRestrictions (6, "0123456789");
-        seedField.setColour (juce::TextEditor::backgroundColourId, juce::Colour (windowColours::panelFill));
-        seedField.setColour (juce::TextEditor::textColourId, juce::Colour (windowColours::cream));
-        seedField.setColour (juce::TextEditor::highlightColourId, juce::Colour (windowColours::seedHighlight));
-        seedField.setColour (juce::TextEditor::outlineColourId, juce::Colour (windowColours::accent));
-        seedField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (windowColours::accent));
-        seedField.onReturnKey = [this]
-        { endSeedEdit (true); };
-        seedField.onEscapeKey = [this]
-        { endSeedEdit (false); };
-        seedField.onFocusLost = [this]
-        { endSeedEdit (false); };
-        content.addChildComponent (seedField);
-
         rollBank = std::make_unique<RollBank> (audioProcessor.rollStore);
         rollBank->onClose = [this]
         { rollBankClosed(); };
@@ -289,6 +269,31 @@ namespace blyx
         // So does the alert, which is also centred on this window.
         delete shownAlert.getComponent();
         setLookAndFeel (nullptr);
+    }
+
+    std::unique_ptr<juce::TextEditor> BlyxAudioProcessorEditor::makeSeedField()
+    {
+        auto field = std::make_unique<juce::TextEditor>();
+        field->setJustification (juce::Justification::centredLeft);
+        field->setFont (qzr::Fonts::semiBold (22.0f));
+        field->setMultiLine (false);
+        field->setReturnKeyStartsNewLine (false);
+        field->setEscapeAndReturnKeysConsumed (true);
+        field->setSelectAllWhenFocused (true);
+        field->setInputRestrictions (6, "0123456789");
+        field->setColour (juce::TextEditor::backgroundColourId, juce::Colour (windowColours::panelFill));
+        field->setColour (juce::TextEditor::textColourId, juce::Colour (windowColours::cream));
+        field->setColour (juce::TextEditor::highlightColourId, juce::Colour (windowColours::seedHighlight));
+        field->setColour (juce::TextEditor::outlineColourId, juce::Colour (windowColours::accent));
+        field->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (windowColours::accent));
+        field->onReturnKey = [this]
+        { endSeedEdit (true); };
+        field->onEscapeKey = [this]
+        { endSeedEdit (false); };
+        field->onFocusLost = [this]
+        { endSeedEdit (false); };
+        content.addChildComponent (*field);
+        return field;
     }
 
     void BlyxAudioProcessorEditor::addKnob (const juce::String& parameterID, const juce::String& captionText, const juce::String& tooltip)

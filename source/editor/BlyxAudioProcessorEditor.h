@@ -148,6 +148,8 @@ namespace blyx
         void pinCountClicked();
         void beginSeedEdit();
         void endSeedEdit (bool commit);
+        bool isSeedFieldOpen() const;
+        std::unique_ptr<juce::TextEditor> makeSeedField();
 
         // Refresh.
         void refreshFromProcessor();
@@ -195,7 +197,9 @@ namespace blyx
         juce::Rectangle<int> sourceBarArea, sourceNameArea, varyValueArea;
         bool fileDragOver = false;
         SeedHitArea seedHitArea;
-        juce::TextEditor seedField;
+        // JUCE's text editor has the desktop poll the pointer for as long as it exists, so the
+        // field is made when an edit begins and let go at the first tick after it ends.
+        std::unique_ptr<juce::TextEditor> seedField;
         std::unique_ptr<RollBank> rollBank;
         std::unique_ptr<MidiDragArea> dragArea;
         std::unique_ptr<SettingsPanel> settingsPanel;

@@ -154,19 +154,29 @@ namespace blyx
         refreshFromProcessor();
     }
 
+    bool BlyxAudioProcessorEditor::isSeedFieldOpen() const
+    {
+        return seedField != nullptr && seedField->isVisible();
+    }
+
     void BlyxAudioProcessorEditor::beginSeedEdit()
     {
-        if (seedField.isVisible())
+        if (isSeedFieldOpen())
             return;
 
-        seedField.setText (juce::String (audioProcessor.seed.load()), juce::dontSendNotification);
+        if (seedField == nullptr)
+        {
+            seedField = makeSeedField();
+            layoutContent();
+        }
+        seedField->setText (juce::String (audioProcessor.seed.load()), juce::dontSendNotification);
         // A press on any control leaves the field: the focus climbs from a control that wants
         // none to the canvas, which takes it only while the field is open.
         content.setWantsKeyboardFocus (true);
-        seedField.setVisible (true);
-        seedField.toFront (true);
-        seedField.selectAll();
-        seedField.grabKeyboardFocus();
+        seedField->setVisible (true);
+        seedField->toFront (true);
+        seedField->selectAll();
+        seedField->grabKeyboardFocus();
         content.repaint();
     }
 
@@ -174,12 +184,12 @@ namespace blyx
     {
         // Hiding the field takes its focus, which calls back here: that second call finds it
         // hidden and does nothing.
-        if (! seedField.isVisible())
+        if (! isSeedFieldOpen())
             return;
 
-        const auto text = seedField.getText().trim();
+        const auto text = seedField->getText().trim();
         content.setWantsKeyboardFocus (false);
-        seedField.setVisible (false);
+        seedField->setVisible (false);
 
         if (commit)
             if (const auto typed = typedSeed (text))
@@ -187,7 +197,7 @@ namespace blyx
 
 #if BLYX_FX
         // The host keeps the keyboard: nothing in this window holds the focus afterwards.
-        seedField.giveAwayKeyboardFocus();
+        seedField->giveAwayKeyboardFocus();
         if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf (focused))
             focused->giveAwayKeyboardFocus();
         if (hasKeyboardFocus (false))

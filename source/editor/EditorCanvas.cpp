@@ -83,7 +83,8 @@ namespace blyx
                 glyph->setBounds (W - 137 + 27 * i++, 25, 24, 18);
         }
         seedHitArea.setBounds (W - 238, 43, 206, 25);
-        seedField.setBounds (W - 240, 42, 210, 25);
+        if (seedField != nullptr)
+            seedField->setBounds (W - 240, 42, 210, 25);
 
         auto body = juce::Rectangle<int> (0, 0, W, H);
         body.removeFromTop (112);
@@ -242,7 +243,7 @@ namespace blyx
         g.setFont (qzr::Fonts::semiBold (13.0f));
         g.drawText ("SEED", juce::Rectangle<float> ((float) textX, 27.0f, (float) textWidth, 16.0f), juce::Justification::centredLeft, true);
 
-        if (! seedField.isVisible())
+        if (! isSeedFieldOpen())
         {
             g.setColour (juce::Colour (seedText));
             g.setFont (qzr::Fonts::semiBold (22.0f));

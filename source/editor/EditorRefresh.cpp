@@ -18,6 +18,10 @@ namespace blyx
 
     void BlyxAudioProcessorEditor::timerCallback()
     {
+        // Let go of a closed seed field here, outside every call of its own that closed it.
+        if (seedField != nullptr && ! seedField->isVisible())
+            seedField.reset();
+
         // Host automation reaches the selectors on any thread; they only note it, and repaint here.
         if (styleSelector != nullptr)
             styleSelector->repaintIfChanged();

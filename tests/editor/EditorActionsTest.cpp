@@ -172,7 +172,6 @@ namespace
         };
 
         auto& e = openEditor();
-        auto& field = EditorProbe::seedField (e);
         auto& hitArea = EditorProbe::seedHitArea (e);
 
         for (const auto& c : cases)
@@ -184,10 +183,11 @@ namespace
             // A press inside that is released outside opens nothing.
             hitArea.mouseDown (mouseEventAt (hitArea, {100.0f, 12.0f}));
             hitArea.mouseUp (mouseEventAt (hitArea, {-4.0f, 12.0f}, {100.0f, 12.0f}, juce::ModifierKeys()));
-            ASSERT_FALSE (field.isVisible());
+            ASSERT_FALSE (EditorProbe::seedFieldOpen (e));
 
             click (hitArea, {100.0f, 12.0f});
-            ASSERT_TRUE (field.isVisible());
+            ASSERT_TRUE (EditorProbe::seedFieldOpen (e));
+            auto& field = EditorProbe::seedField (e);
             EXPECT_EQ (field.getText(), "4242");
             type (field, c.typed);
 
@@ -206,7 +206,7 @@ namespace
 
             // The field posts its Return and Escape to itself.
             EXPECT_TRUE (pumpMessagesUntil ([&]
-                                            { return ! field.isVisible(); }));
+                                            { return ! EditorProbe::seedFieldOpen (e); }));
             EXPECT_EQ (processor->seed.load(), c.expectedSeed == 0 ? 4242 : c.expectedSeed);
             EXPECT_EQ (historySize(), start + c.newEntries);
             EXPECT_EQ (EditorProbe::pianoRoll (e).getPattern().seed, processor->seed.load());
@@ -218,7 +218,6 @@ namespace
         auto& e = openEditor();
         EditorProbe::dropGrain (e);
         processor->setSeed (888888);
-        auto& field = EditorProbe::seedField (e);
 
         // The canvas alone, without the widgets: what shows around and under the field.
         const auto creamDigits = [&]
@@ -235,12 +234,44 @@ namespace
         EXPECT_GT (creamDigits(), 30);
 
         click (EditorProbe::seedHitArea (e), {50.0f, 12.0f});
-        ASSERT_TRUE (field.isVisible());
+        ASSERT_TRUE (EditorProbe::seedFieldOpen (e));
         EXPECT_EQ (creamDigits(), 0);
 
-        type (field, "555");
+        type (EditorProbe::seedField (e), "555");
         editor.reset();
         EXPECT_EQ (processor->seed.load(), 888888);
+    }
+
+    int textEditorsIn (juce::Component& c)
+    {
+        int n = dynamic_cast<juce::TextEditor*> (&c) != nullptr ? 1 : 0;
+        for (auto* child : c.getChildren())
+            n += textEditorsIn (*child);
+        return n;
+    }
+
+    // A text editor has JUCE's desktop poll the pointer for as long as it exists, open or not.
+    TEST_F (EditorTest, TheSeedFieldExistsOnlyWhileTheSeedIsEdited)
+    {
+        auto& e = openEditor();
+        EXPECT_EQ (textEditorsIn (e), 0);
+
+        for (const int seed : {4242, 777})
+        {
+            SCOPED_TRACE (seed);
+            processor->setSeed (seed);
+            click (EditorProbe::seedHitArea (e), {50.0f, 12.0f});
+            ASSERT_TRUE (EditorProbe::seedFieldOpen (e));
+            EXPECT_EQ (textEditorsIn (e), 1);
+            EXPECT_EQ (EditorProbe::seedField (e).getBounds(), juce::Rectangle<int> (520, 42, 210, 25));
+            EXPECT_EQ (EditorProbe::seedField (e).getText(), juce::String (seed));
+
+            EXPECT_TRUE (EditorProbe::seedField (e).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+            EXPECT_TRUE (pumpMessagesUntil ([&]
+                                            { return ! EditorProbe::seedFieldExists (e); }));
+            EXPECT_EQ (textEditorsIn (e), 0);
+            EXPECT_EQ (processor->seed.load(), seed);
+        }
     }
 } // namespace
 
@@ -273,6 +304,7 @@ namespace
         }
 
         juce::TextEditor& field() { return EditorProbe::seedField (*editor); }
+        bool fieldOpen() const { return EditorProbe::seedFieldOpen (*editor); }
         juce::ComponentPeer& peer() { return *window.getPeer(); }
 
         juce::Point<float> pointOf (juce::Component& c, juce::Point<int> local) { return window.getLocalPoint (&c, local).toFloat(); }
@@ -282,7 +314,7 @@ namespace
         void typeIntoTheSeed (const juce::String& text)
         {
             clickThroughPeer (window, centreOf (EditorProbe::seedHitArea (*editor)));
-            ASSERT_TRUE (field().isVisible());
+            ASSERT_TRUE (fieldOpen());
             ASSERT_TRUE (field().hasKeyboardFocus (false));
             peer().handleKeyPress (juce::KeyPress (juce::KeyPress::backspaceKey));
             for (auto c : text)
@@ -307,7 +339,7 @@ namespace
         bool fieldOpenWhenRolled = true;
         button.onClick = [this, &fieldOpenWhenRolled, roll = button.onClick]
         {
-            fieldOpenWhenRolled = field().isVisible();
+            fieldOpenWhenRolled = fieldOpen();
             roll();
         };
 
@@ -315,7 +347,7 @@ namespace
         clickThroughPeer (window, centreOf (button));
 
         EXPECT_FALSE (fieldOpenWhenRolled);
-        EXPECT_FALSE (field().isVisible());
+        EXPECT_FALSE (fieldOpen());
         const int rolled = processor->seed.load();
         EXPECT_NE (rolled, 4242);
         EXPECT_NE (rolled, 5555);
@@ -348,7 +380,7 @@ namespace
         bool fieldOpenWhenKeyStepped = false;
         KeyWitness witness;
         witness.onChange = [&]
-        { fieldOpenWhenKeyStepped |= field().isVisible(); };
+        { fieldOpenWhenKeyStepped |= fieldOpen(); };
         keyParameter->addListener (&witness);
 
         int keyBefore = 0;
@@ -433,7 +465,7 @@ namespace
             const auto at = c.where();
             pressThroughPeer (window, at);
             // Ended on the press: every button acts on its release, after this.
-            EXPECT_FALSE (field().isVisible());
+            EXPECT_FALSE (fieldOpen());
             releaseThroughPeer (window, at);
             EXPECT_TRUE (c.acted());
             EXPECT_FALSE (fieldOpenWhenKeyStepped);

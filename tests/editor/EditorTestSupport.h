@@ -37,7 +37,11 @@ namespace blyx
         static juce::Rectangle<int> varyValueArea (Editor& e) { return e.varyValueArea; }
         static bool fileDragOver (Editor& e) { return e.fileDragOver; }
         static juce::Component& seedHitArea (Editor& e) { return e.seedHitArea; }
-        static juce::TextEditor& seedField (Editor& e) { return e.seedField; }
+        // Only while the seed is being edited: the field exists no longer than that.
+        static juce::TextEditor& seedField (Editor& e) { return *e.seedField; }
+        static bool seedFieldOpen (const Editor& e) { return e.isSeedFieldOpen(); }
+        static bool seedFieldExists (const Editor& e) { return e.seedField != nullptr; }
+        static void beginSeedEdit (Editor& e) { e.beginSeedEdit(); }
         static RollBank& rollBank (Editor& e) { return *e.rollBank; }
         static MidiDragArea& dragArea (Editor& e) { return *e.dragArea; }
         static SettingsPanel& settingsPanel (Editor& e) { return *e.settingsPanel; }

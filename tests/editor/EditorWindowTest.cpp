@@ -206,6 +206,8 @@ namespace
         EXPECT_TRUE (processor->rollStore.onChange != nullptr);
 
         DeathWatch watch (e, *processor);
+        // The seed field exists only while it is open: closing the window in an edit is the case.
+        EditorProbe::beginSeedEdit (e);
         std::vector<juce::Component*> watched{&EditorProbe::styleSelector (e), &EditorProbe::pianoRoll (e), &EditorProbe::content (e),
                                               &EditorProbe::settingsPanel (e), &EditorProbe::rollBank (e), &EditorProbe::seedField (e)};
         for (auto& selector : EditorProbe::selectors (e))
@@ -295,7 +297,6 @@ namespace
             {"save", &EditorProbe::saveRollGlyph (e), {677, 25, 24, 18}},
             {"saved rolls glyph", &EditorProbe::savedRollsGlyph (e), {704, 25, 24, 18}},
             {"seed hit area", &EditorProbe::seedHitArea (e), {522, 43, 206, 25}},
-            {"seed field", &EditorProbe::seedField (e), {520, 42, 210, 25}},
             {"style", &EditorProbe::styleSelector (e), {20, 316, 180, 54}},
             {"BLYX", &EditorProbe::newSeedButton (e), {210, 316, 120, 54}},
             {"PREVIEW", &EditorProbe::previewButton (e), {340, 316, 110, 54}},

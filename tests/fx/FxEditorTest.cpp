@@ -32,7 +32,9 @@ namespace blyx
         PianoRoll& pianoRoll() { return editor.pianoRoll; }
         juce::Rectangle<int> hostStatusArea() const { return editor.hostStatusArea; }
         bool hostPlayingShown() const { return editor.hostPlayingShown; }
-        juce::TextEditor& seedField() { return editor.seedField; }
+        // Only while the seed is being edited: the field exists no longer than that.
+        juce::TextEditor& seedField() { return *editor.seedField; }
+        bool seedFieldOpen() const { return editor.isSeedFieldOpen(); }
         juce::Component& seedHitArea() { return editor.seedHitArea; }
         juce::Component& gearButton() { return editor.gearButton; }
         juce::Component& newSeedButton() { return editor.newSeedButton; }
@@ -155,6 +157,8 @@ namespace
         { return *probe->knobs()[i]; };
         const auto selector = [this] (size_t i) -> juce::Component&
         { return *probe->selectors()[i]; };
+        // The seed field exists only while it is open.
+        probe->beginSeedEdit();
         const Case cases[] = {
             {"STYLE selector", &probe->styleSelector(), {20, 316, 180, 54}},
             {"BLYX button", &probe->newSeedButton(), {210, 316, 120, 54}},
@@ -602,7 +606,7 @@ namespace
             peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
             // The field answers Return with a message of its own.
             EXPECT_TRUE (test::pumpMessagesUntil ([this]
-                                                  { return ! probe->seedField().isVisible(); }));
+                                                  { return ! probe->seedFieldOpen(); }));
 
             EXPECT_EQ (processor.seed.load(), c.seed);
             auto* focused = juce::Component::getCurrentlyFocusedComponent();
@@ -638,7 +642,7 @@ namespace
         ASSERT_EQ (probe->seedField().getText(), "5555");
 
         test::clickThroughPeer (window, centreOf (probe->newSeedButton()));
-        EXPECT_FALSE (probe->seedField().isVisible());
+        EXPECT_FALSE (probe->seedFieldOpen());
         const int rolled = processor.seed.load();
         EXPECT_NE (rolled, 4242);
         EXPECT_NE (rolled, 5555);
