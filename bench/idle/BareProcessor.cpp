@@ -1,27 +1,23 @@
 // The yardstick for the idle benchmark: the least a JUCE instrument can be, with an editor of
 // BLYX's size that draws one fill, so that what BLYX costs beyond it is BLYX's own.
 //
-// With BLYX_IDLE_BARE_TEXT_EDITOR=1 the editor also holds one hidden juce::TextEditor, as
-// BLYX's seed field is: JUCE 7's text editor registers a global mouse listener for its whole
-// life, which keeps the desktop asking the windowing system for the pointer ten times a
-// second, and this shows what that alone costs. BLYX_IDLE_BARE_PARAMETERS=<n> gives the
-// processor n plain float parameters, to show what JUCE's VST3 plumbing costs for each.
+// With BLYX_IDLE_BARE_REFRESH_TIMER=1 the editor also runs an empty 33 ms juce::Timer, as BLYX's
+// window refreshes: this shows what JUCE's timer thread costs for that period alone.
+// BLYX_IDLE_BARE_PARAMETERS=<n> gives the processor n plain float parameters, to show what
+// JUCE's VST3 plumbing costs for each.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
 {
-    class BareEditor : public juce::AudioProcessorEditor
+    class BareEditor : public juce::AudioProcessorEditor, private juce::Timer
     {
     public:
         explicit BareEditor (juce::AudioProcessor& processor)
             : juce::AudioProcessorEditor (processor)
         {
-            if (juce::SystemStats::getEnvironmentVariable ("BLYX_IDLE_BARE_TEXT_EDITOR", {}) == "1")
-            {
-                textEditor = std::make_unique<juce::TextEditor>();
-                addChildComponent (*textEditor);
-            }
             setSize (760, 672);
+            if (juce::SystemStats::getEnvironmentVariable ("BLYX_IDLE_BARE_REFRESH_TIMER", {}) == "1")
+                startTimer (33);
         }
 
         void paint (juce::Graphics& g) override
@@ -30,7 +26,7 @@ namespace
         }
 
     private:
-        std::unique_ptr<juce::TextEditor> textEditor;
+        void timerCallback() override {}
     };
 
     class BareProcessor : public juce::AudioProcessor
