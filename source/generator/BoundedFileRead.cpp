@@ -1,18 +1,11 @@
 #include "BoundedFileRead.h"
+#include "WindowsApi.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
-#if JUCE_WINDOWS
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
+#if ! JUCE_WINDOWS
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>

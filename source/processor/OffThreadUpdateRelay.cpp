@@ -1,16 +1,8 @@
 #include "processor/OffThreadUpdateRelay.h"
 
-#include <juce_core/juce_core.h>
+#include "generator/WindowsApi.h"
 
-#if JUCE_WINDOWS
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
+#if ! JUCE_WINDOWS
 #include <cerrno>
 #include <semaphore.h>
 #endif

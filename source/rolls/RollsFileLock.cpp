@@ -1,18 +1,12 @@
 #include "rolls/RollsFileLock.h"
 
+#include "generator/WindowsApi.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 
-#if JUCE_WINDOWS
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
+#if ! JUCE_WINDOWS
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
