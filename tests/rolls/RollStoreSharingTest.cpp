@@ -259,6 +259,23 @@ namespace
             ASSERT_EQ (::chmod (lockFile.getFullPathName().toRawUTF8(), mode), 0);
         }
 
+        juce::Array<juce::File> journals() const
+        {
+            return file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "rolls.xml.journal-*");
+        }
+
+        // The next store to hold the lock folds every journal into the file: it lists exactly
+        // `expected`, as the file then does, and leaves no journal behind.
+        void expectTheNextStoreListsExactly (const std::set<int>& expected) const
+        {
+            const RollStore next (file);
+            const auto listed = seedsOf (next.saved);
+            EXPECT_EQ (listed.size(), expected.size());
+            EXPECT_EQ (std::set<int> (listed.begin(), listed.end()), expected);
+            EXPECT_EQ (seedsInFile (file), listed);
+            EXPECT_TRUE (journals().isEmpty());
+        }
+
         juce::File folder;
         juce::File file;
         juce::File lockFile;
@@ -374,15 +391,12 @@ TEST_F (RollStoreSharingTest, ALockThatCannotBeTakenNeverLetsAWriteThrough)
     // The writer's rolls wait in a journal of its own beside the untouched file and the lock.
     EXPECT_EQ (file.loadFileAsString(), before);
     EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 3);
-    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "rolls.xml.journal-*").size(), 1);
+    EXPECT_EQ (journals().size(), 1);
 
     // Whoever next holds the lock (here root, who may open that lock file) brings them in.
     auto expected = keptBy (1000, 6);
     expected.insert (5);
-    const RollStore next (file);
-    const auto listed = seedsInFile (file);
-    EXPECT_EQ (std::set<int> (listed.begin(), listed.end()), expected);
-    EXPECT_EQ (seedsOf (next.saved), listed);
+    expectTheNextStoreListsExactly (expected);
 }
 
 TEST_F (RollStoreSharingTest, AStuckLockHolderDelaysSavesWithoutLosingThem)
@@ -523,9 +537,9 @@ TEST_F (RollStoreSharingTest, SavesOfAStoreClosedBehindAStoppedHolderReachTheNex
 
         // Nothing was written past the holder; what was kept is this user's alone.
         EXPECT_EQ (seedsInFile (file), std::vector<int>{5});
-        const auto journals = file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "rolls.xml.journal-*");
-        EXPECT_EQ (journals.size(), static_cast<int> (c.firstSeeds.size()));
-        for (const auto& journal : journals)
+        const auto kept = journals();
+        EXPECT_EQ (kept.size(), static_cast<int> (c.firstSeeds.size()));
+        for (const auto& journal : kept)
         {
             struct stat info
             {
@@ -536,14 +550,7 @@ TEST_F (RollStoreSharingTest, SavesOfAStoreClosedBehindAStoppedHolderReachTheNex
 
         holder.resume();
         holder.letGo();
-
-        const RollStore fresh (file);
-        const auto listed = seedsOf (fresh.saved);
-        EXPECT_EQ (listed.size(), expected.size());
-        EXPECT_EQ (std::set<int> (listed.begin(), listed.end()), expected);
-        const auto onDisk = seedsInFile (file);
-        EXPECT_EQ (std::set<int> (onDisk.begin(), onDisk.end()), expected);
-        EXPECT_TRUE (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "rolls.xml.journal-*").isEmpty());
+        expectTheNextStoreListsExactly (expected);
 
         file.getParentDirectory().deleteRecursively();
         ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
@@ -587,13 +594,7 @@ TEST_F (RollStoreSharingTest, StressManyStoresClosingAsAStoppedHolderLetsGoKeepE
         holder.letGo();
         for (const auto pid : started)
             EXPECT_EQ (waitForExit (pid), 0);
-
-        const RollStore fresh (file);
-        const auto listed = seedsOf (fresh.saved);
-        EXPECT_EQ (listed.size(), expected.size());
-        EXPECT_EQ (std::set<int> (listed.begin(), listed.end()), expected);
-        EXPECT_EQ (seedsInFile (file), listed);
-        EXPECT_TRUE (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "rolls.xml.journal-*").isEmpty());
+        expectTheNextStoreListsExactly (expected);
 
         file.getParentDirectory().deleteRecursively();
         ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
