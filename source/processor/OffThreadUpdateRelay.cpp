@@ -136,16 +136,14 @@ namespace blyx
 
     void OffThreadUpdateRelay::stop()
     {
-        if (stopped)
-            return;
-        stopped = true;
+        // Once removed, the worker posts nothing more for this relay, so cancelling what it
+        // posted already is the last word; a second stop finds nothing to do.
         worker->remove (*this);
         cancelPendingUpdate();
     }
 
     void OffThreadUpdateRelay::handleAsyncUpdate()
     {
-        if (! stopped)
-            onUpdate();
+        onUpdate();
     }
 } // namespace blyx

@@ -34,7 +34,6 @@ namespace blyx
         std::function<void()> onUpdate;
         std::atomic<bool> pending{false};
         juce::SharedResourcePointer<Worker> worker;
-        bool stopped = false;
 
         JUCE_DECLARE_NON_COPYABLE (OffThreadUpdateRelay)
     };
