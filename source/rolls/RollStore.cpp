@@ -160,16 +160,21 @@ namespace blyx
     {
         load();
 
-        // A later version owns the folder; and the common case, no leftovers and no journals,
+        // A later version owns the folder; and the common case, no journals and no leftovers,
         // takes no lock.
-        if (readOnly || (leftoverTemporaryFiles().isEmpty() && journalFiles().isEmpty()))
+        if (readOnly)
         {
             leftoversRemoved = true;
         }
         else if (! journalFiles().isEmpty())
         {
-            // Folds the journals into the file now, so that they do not wait for a save.
+            // Folds the journals into the file now, so that they do not wait for a save; the
+            // lock taken for it clears the leftovers too.
             updateSaved (std::nullopt, lockWaitMs);
+        }
+        else if (leftoverTemporaryFiles().isEmpty())
+        {
+            leftoversRemoved = true;
         }
         else
         {
