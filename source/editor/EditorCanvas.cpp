@@ -14,8 +14,8 @@ namespace blyx
             juce::uint32 base, gradientTop, gradientBottom, ink, separator, credit, frame;
         };
 
-        constexpr CanvasPalette darkCanvas{0xff1d1c1b, 0xff31302f, 0xff1a1918, 0xffefe9dc, 0xff2a2826, 0xffb4ae9f, 0xff413f3d};
-        constexpr CanvasPalette lightCanvas{0xffcac7c0, 0xffceccc5, 0xffb7b4ae, 0xff211f1a, 0xffaba691, 0xff656054, 0xff8e897f};
+        constexpr CanvasPalette darkCanvas{0xff1d1c1b, 0xff31302f, 0xff1a1918, palette::inkText (true), 0xff2a2826, 0xffb4ae9f, 0xff413f3d};
+        constexpr CanvasPalette lightCanvas{0xffcac7c0, 0xffceccc5, 0xffb7b4ae, palette::inkText (false), 0xffaba691, 0xff656054, 0xff8e897f};
 
         const CanvasPalette& canvasPalette (bool dark)
         {
@@ -217,7 +217,7 @@ namespace blyx
             const juce::Rectangle<float> badge ((float) left, 30.0f, 58.0f, 34.0f);
             g.setColour (juce::Colour (accent));
             g.fillRoundedRectangle (badge, 5.0f);
-            g.setColour (juce::Colour (0xff1d1408));
+            g.setColour (juce::Colour (palette::actionText));
             g.setFont (qzr::Fonts::bold (24.0f));
             g.drawText ("FX", badge, juce::Justification::centred, false);
         }

@@ -15,6 +15,8 @@ namespace blyx::palette
     constexpr juce::uint32 divider = 0xff34302a;
     constexpr juce::uint32 selectedFill = 0xff433520;
     constexpr juce::uint32 overlayBackdrop = 0x8c000000;
+    // Text on an accent fill: the window's calls to action.
+    constexpr juce::uint32 actionText = 0xff1d1408;
 
     // The window's background, and the text that sits on it, in each theme.
     constexpr juce::uint32 windowBackground (bool dark)
@@ -25,7 +27,7 @@ namespace blyx::palette
     {
         return dark ? 0xffb4ae9fu : 0xff656054u;
     }
-    // The strongest text on the window's background, as the canvas draws its logo.
+    // The strongest text on the window's background: the logo's, and an alert's.
     constexpr juce::uint32 inkText (bool dark)
     {
         return dark ? 0xffefe9dcu : 0xff211f1au;

@@ -18,8 +18,6 @@ namespace qzr
         constexpr int tooltipHorizontalMargins = 14;
         constexpr int tooltipVerticalMargins = 6;
 
-        // The alert's button reads as the window's one call to action, like the new-seed button.
-        constexpr juce::uint32 alertButtonText = 0xff1d1408;
         // The room LookAndFeel_V4 adds round an alert box, and where that moves its buttons.
         constexpr int alertBoxPadding = 50;
         constexpr juce::Point<int> alertButtonShift{25, 40};
@@ -281,7 +279,8 @@ namespace qzr
             if (auto* button = dynamic_cast<juce::TextButton*> (child))
             {
                 button->setColour (juce::TextButton::buttonColourId, juce::Colour (blyx::palette::accent));
-                button->setColour (juce::TextButton::textColourOffId, juce::Colour (alertButtonText));
+                // The alert's button reads as the window's one call to action, like the new-seed button.
+                button->setColour (juce::TextButton::textColourOffId, juce::Colour (blyx::palette::actionText));
                 button->changeWidthToFitText (getAlertWindowButtonHeight());
             }
         alert->sendLookAndFeelChange();

@@ -11,7 +11,7 @@ namespace blyx::windowColours
     constexpr juce::uint32 buttonOn = palette::selectedFill;
     constexpr juce::uint32 highlightedText = palette::highlightedText;
     constexpr juce::uint32 cream = palette::creamText;
-    constexpr juce::uint32 newSeedText = 0xff1d1408;
+    constexpr juce::uint32 newSeedText = palette::actionText;
     constexpr juce::uint32 transparent = 0x00000000;
     constexpr juce::uint32 seedHighlight = 0x59dc9636;
 
