@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -34,9 +33,9 @@ namespace blyx
         constexpr juce::int64 cleanUpIntervalMs = 60 * 1000;
 
         // When the last clear-up ran, by exportClock(); every editor of the process shares the
-        // folder, so they share the pace too.
-        constexpr juce::int64 noCleanUpYet = std::numeric_limits<juce::int64>::min();
-        std::atomic<juce::int64> lastCleanUpMs{noCleanUpYet};
+        // folder, so they share the pace too. 0, long before any clock this runs under, stands
+        // for none yet.
+        std::atomic<juce::int64> lastCleanUpMs{0};
 
         // In double precision: a file's time is whatever someone set it to, and must not
         // overflow the difference.
@@ -539,7 +538,7 @@ namespace blyx
         const auto nowMs = exportClock()();
         const auto last = lastCleanUpMs.load();
         // A clock that went back counts as due, or the clear-up could wait for hours.
-        const bool cleanUpDue = last == noCleanUpYet || nowMs < last || nowMs - last >= cleanUpIntervalMs;
+        const bool cleanUpDue = nowMs < last || nowMs - last >= cleanUpIntervalMs;
 
 #if JUCE_WINDOWS
         if (! ensureExportFolder())
