@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <utility>
+#include <vector>
 
 #if ! JUCE_WINDOWS
 #include <cerrno>
@@ -33,9 +33,9 @@ namespace blyx
         constexpr juce::int64 cleanUpIntervalMs = 60 * 1000;
 
         // When the last clear-up ran, by exportClock(); every editor of the process shares the
-        // folder, so they share the pace too.
-        constexpr juce::int64 noCleanUpYet = std::numeric_limits<juce::int64>::min();
-        std::atomic<juce::int64> lastCleanUpMs{noCleanUpYet};
+        // folder, so they share the pace too. 0, long before any clock this runs under, stands
+        // for none yet.
+        std::atomic<juce::int64> lastCleanUpMs{0};
 
         // In double precision: a file's time is whatever someone set it to, and must not
         // overflow the difference.
@@ -111,6 +111,13 @@ namespace blyx
             return path;
         }
 
+        enum class FolderState
+        {
+            usable,
+            absent,
+            refused
+        };
+
         // The runtime folder counts only as the XDG rules have it: the user's own real folder
         // with mode 0700.
         juce::String runtimeFolder()
@@ -145,31 +152,26 @@ namespace blyx
 
         // The cache folder is of the user's own choosing, so its path is followed as it stands;
         // whatever part of it is missing is made private, as the XDG rules ask.
-        ScopedFd openCacheBase (bool create)
+        FolderState openCacheBase (const juce::File& base, bool create, ScopedFd& result)
         {
-            const auto base = cacheBase();
-            if (base == juce::File())
-                return {};
-
-            auto fd = openFolder (base.getFullPathName());
-            if (fd.isOpen() || ! create || errno != ENOENT)
-                return fd;
+            result = openFolder (base.getFullPathName());
+            if (result.isOpen())
+                return FolderState::usable;
+            if (errno != ENOENT)
+                return FolderState::refused;
+            if (! create)
+                return FolderState::absent; // made on the first export
 
             juce::Array<juce::File> missing;
             for (auto f = base; ! f.isRoot() && ! f.exists(); f = f.getParentDirectory())
                 missing.insert (0, f);
             for (const auto& f : missing)
                 if (::mkdir (f.getFullPathName().toRawUTF8(), 0700) != 0 && errno != EEXIST)
-                    return {};
-            return openFolder (base.getFullPathName());
-        }
+                    return FolderState::refused;
 
-        enum class FolderState
-        {
-            usable,
-            absent,
-            refused
-        };
+            result = openFolder (base.getFullPathName());
+            return result.isOpen() ? FolderState::usable : FolderState::refused;
+        }
 
         // Opens `name` inside the folder `parent` as a real folder of this user, never through a
         // link, creating it with mode 0700 first when asked to. Once open and ours it is made
@@ -206,6 +208,59 @@ namespace blyx
             return "BLYX-" + juce::String ((juce::int64)::geteuid());
         }
 
+        // The folders an export may start from, each trusted in its own way.
+        enum class Base
+        {
+            runtime,
+            temporary,
+            cache
+        };
+
+        // One place an export may go: the folder it starts from and the names below it.
+        struct Candidate
+        {
+            Base base;
+            juce::File baseFolder;
+            juce::StringArray names;
+
+            juce::File folder() const
+            {
+                auto f = baseFolder;
+                for (const auto& name : names)
+                    f = f.getChildFile (name);
+                return f;
+            }
+        };
+
+        // In the order they are tried.
+        std::vector<Candidate> exportCandidates()
+        {
+            std::vector<Candidate> candidates;
+            if (const auto runtime = runtimeFolder(); runtime.isNotEmpty())
+                candidates.push_back ({Base::runtime, juce::File (runtime), {"BLYX"}});
+            candidates.push_back ({Base::temporary, juce::File::getSpecialLocation (juce::File::tempDirectory), {temporaryFolderName()}});
+            if (const auto base = cacheBase(); base != juce::File())
+                candidates.push_back ({Base::cache, base, {"BLYX", "exports"}});
+            return candidates;
+        }
+
+        FolderState openBase (const Candidate& candidate, bool create, ScopedFd& result)
+        {
+            const auto path = candidate.baseFolder.getFullPathName();
+            switch (candidate.base)
+            {
+                case Base::runtime:
+                    result = openRuntimeFolder (path);
+                    break;
+                case Base::temporary:
+                    result = openFolder (path);
+                    break;
+                case Base::cache:
+                    return openCacheBase (candidate.baseFolder, create, result);
+            }
+            return result.isOpen() ? FolderState::usable : FolderState::refused;
+        }
+
         // The export folder, held open: `fd` is not open when the folder is not there yet
         // (`create` false) or when no candidate can be had (`path` empty too).
         struct ExportDirectory
@@ -214,60 +269,27 @@ namespace blyx
             ScopedFd fd;
         };
 
-        // Tries the candidates in order. A candidate whose parent cannot be had, or whose own
-        // name is a link, a file or another user's folder, gives way to the next.
+        // Tries the candidates in order, each name below its base opened through the one above.
+        // A candidate whose base cannot be had, or with a name on the way that is a link, a file
+        // or another user's folder, gives way to the next.
         ExportDirectory findExportDirectory (bool create)
         {
-            ExportDirectory found;
-            const auto settle = [&found] (FolderState state, const juce::File& path, ScopedFd& fd)
-            {
-                if (state == FolderState::refused)
-                    return false;
-                found.path = path;
-                found.fd = std::move (fd);
-                return true;
-            };
-
-            if (const auto runtime = runtimeFolder(); runtime.isNotEmpty())
-            {
-                if (const auto parent = openRuntimeFolder (runtime); parent.isOpen())
-                {
-                    ScopedFd fd;
-                    if (settle (openOwnFolderAt (parent.get(), "BLYX", create, false, fd), juce::File (runtime).getChildFile ("BLYX"), fd))
-                        return found;
-                }
-            }
-
-            const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
-            if (const auto parent = openFolder (temp.getFullPathName()); parent.isOpen())
+            for (const auto& candidate : exportCandidates())
             {
                 ScopedFd fd;
-                const auto name = temporaryFolderName();
-                if (settle (openOwnFolderAt (parent.get(), name.toRawUTF8(), create, true, fd), temp.getChildFile (name), fd))
-                    return found;
-            }
+                auto state = openBase (candidate, create, fd);
+                for (int i = 0; state == FolderState::usable && i < candidate.names.size(); ++i)
+                {
+                    const bool parentIsShared = candidate.base == Base::temporary && i == 0;
+                    ScopedFd child;
+                    state = openOwnFolderAt (fd.get(), candidate.names[i].toRawUTF8(), create, parentIsShared, child);
+                    fd = std::move (child);
+                }
 
-            const auto base = cacheBase();
-            const auto exports = base.getChildFile ("BLYX").getChildFile ("exports");
-            const auto parent = openCacheBase (create);
-            if (! parent.isOpen())
-            {
-                // Made on the first export.
-                if (! create && base != juce::File() && errno == ENOENT)
-                    found.path = exports;
-                return found;
+                if (state != FolderState::refused)
+                    return {candidate.folder(), std::move (fd)};
             }
-
-            ScopedFd blyx, fd;
-            const auto state = openOwnFolderAt (parent.get(), "BLYX", create, false, blyx);
-            if (state != FolderState::usable)
-            {
-                if (state == FolderState::absent)
-                    found.path = exports;
-                return found;
-            }
-            settle (openOwnFolderAt (blyx.get(), "exports", create, false, fd), exports, fd);
-            return found;
+            return {};
         }
 
         // Writes `bytes` as `name` inside the open folder: to a fresh hidden name that nobody
@@ -379,13 +401,10 @@ namespace blyx
 #if JUCE_WINDOWS
         return {exportFolder()};
 #else
-        juce::Array<juce::File> candidates;
-        if (const auto runtime = runtimeFolder(); runtime.isNotEmpty())
-            candidates.add (juce::File (runtime).getChildFile ("BLYX"));
-        candidates.add (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (temporaryFolderName()));
-        if (const auto base = cacheBase(); base != juce::File())
-            candidates.add (base.getChildFile ("BLYX").getChildFile ("exports"));
-        return candidates;
+        juce::Array<juce::File> folders;
+        for (const auto& candidate : exportCandidates())
+            folders.add (candidate.folder());
+        return folders;
 #endif
     }
 
@@ -519,7 +538,7 @@ namespace blyx
         const auto nowMs = exportClock()();
         const auto last = lastCleanUpMs.load();
         // A clock that went back counts as due, or the clear-up could wait for hours.
-        const bool cleanUpDue = last == noCleanUpYet || nowMs < last || nowMs - last >= cleanUpIntervalMs;
+        const bool cleanUpDue = nowMs < last || nowMs - last >= cleanUpIntervalMs;
 
 #if JUCE_WINDOWS
         if (! ensureExportFolder())

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -33,6 +34,40 @@ namespace
         return block;
     }
 
+    // A host restoring the states in turn on a thread of its own, until joined or gone. It
+    // restores now and then, not in a tight loop that starves the window.
+    class HostRestoringStates
+    {
+    public:
+        HostRestoringStates (BlyxAudioProcessor& processor, const std::vector<juce::MemoryBlock>& states)
+            : thread ([this, &processor, &states]
+                      {
+                          for (size_t i = 0; ! stopping.load(); ++i)
+                          {
+                              const auto& state = states[i % states.size()];
+                              processor.setStateInformation (state.getData(), (int) state.getSize());
+                              restores.fetch_add (1);
+                              std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                          } })
+        {
+        }
+        ~HostRestoringStates() { join(); }
+
+        int restoresSoFar() const { return restores.load(); }
+
+        void join()
+        {
+            stopping = true;
+            if (thread.joinable())
+                thread.join();
+        }
+
+    private:
+        std::atomic<bool> stopping{false};
+        std::atomic<int> restores{0};
+        std::thread thread; // last, so that it starts with the counters in place
+    };
+
     // Hosts restore state on threads of their own while the window is open. Under ThreadSanitizer
     // this proves the window reads nothing that such a restore writes without the lock.
     TEST (EditorThreads, WindowStaysConsistentWhileAHostThreadRestoresState)
@@ -41,21 +76,9 @@ namespace
         auto editor = std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditor());
         ASSERT_NE (editor, nullptr);
 
-        const juce::MemoryBlock states[] = {stateWithSeedAndSource (1234, false), stateWithSeedAndSource (98765, true),
-                                            stateWithSeedAndSource (555, true)};
-
-        std::atomic<bool> stop{false};
-        std::atomic<int> restores{0};
-        std::thread host ([&]
-                          {
-            for (int i = 0; ! stop.load(); ++i)
-            {
-                const auto& state = states[(size_t) i % std::size (states)];
-                processor.setStateInformation (state.getData(), (int) state.getSize());
-                restores.fetch_add (1);
-                // A host restores now and then, not in a tight loop that starves the window.
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            } });
+        const std::vector<juce::MemoryBlock> states{stateWithSeedAndSource (1234, false), stateWithSeedAndSource (98765, true),
+                                                    stateWithSeedAndSource (555, true)};
+        HostRestoringStates host (processor, states);
 
         auto* timer = dynamic_cast<juce::Timer*> (editor.get());
         ASSERT_NE (timer, nullptr);
@@ -63,7 +86,7 @@ namespace
         int frames = 0;
         // Enough of both to interleave, with a bound for a slow sanitizer build.
         const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-        while ((frames < 20 || restores.load() < 20) && juce::Time::getMillisecondCounter() < deadline)
+        while ((frames < 20 || host.restoresSoFar() < 20) && juce::Time::getMillisecondCounter() < deadline)
         {
             // What a window does while open: follow the change messages and the timer, paint.
             test::pumpMessagesFor (5);
@@ -73,12 +96,11 @@ namespace
             ++frames;
         }
 
-        stop = true;
         host.join();
         test::pumpMessagesFor (20);
 
         EXPECT_GE (frames, 20);
-        EXPECT_GE (restores.load(), 20);
+        EXPECT_GE (host.restoresSoFar(), 20);
         const int seed = processor.seed.load();
         EXPECT_TRUE (seed == 1234 || seed == 98765 || seed == 555);
     }
@@ -125,7 +147,7 @@ namespace
     // and fill it with the other's notes or shift: every file must be one the lines make.
     TEST (EditorThreads, EveryDraggedFileHoldsTheLineItIsNamedAfterWhileAHostThreadRestoresState)
     {
-        const juce::MemoryBlock states[] = {stateWithLine (1234, 0, 0), stateWithLine (98765, 5, 3)};
+        const std::vector<juce::MemoryBlock> states{stateWithLine (1234, 0, 0), stateWithLine (98765, 5, 3)};
 
         std::map<juce::String, juce::MemoryBlock> expected;
         for (const auto& state : states)
@@ -137,34 +159,22 @@ namespace
             ASSERT_TRUE (file.name.isNotEmpty());
             expected[file.name] = file.bytes;
         }
-        ASSERT_EQ (expected.size(), std::size (states));
+        ASSERT_EQ (expected.size(), states.size());
 
         BlyxAudioProcessor processor;
         auto editor = std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditor());
         auto& window = *dynamic_cast<BlyxAudioProcessorEditor*> (editor.get());
 
-        std::atomic<bool> stop{false};
-        std::atomic<int> restores{0};
-        std::thread host ([&]
-                          {
-            for (int i = 0; ! stop.load(); ++i)
-            {
-                const auto& state = states[(size_t) i % std::size (states)];
-                processor.setStateInformation (state.getData(), (int) state.getSize());
-                restores.fetch_add (1);
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            } });
-
+        HostRestoringStates host (processor, states);
         // The line the processor opened with is neither of the two.
-        while (restores.load() == 0)
+        while (host.restoresSoFar() == 0)
             std::this_thread::yield();
 
         int drags = 0;
         const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-        while ((drags < 200 || restores.load() < 50) && juce::Time::getMillisecondCounter() < deadline)
+        while ((drags < 200 || host.restoresSoFar() < 50) && juce::Time::getMillisecondCounter() < deadline)
         {
             const auto file = dragOut (window);
-            // The host thread must be joined whatever is found, so nothing here returns early.
             const auto known = expected.find (file.name);
             if (known == expected.end())
             {
@@ -179,11 +189,10 @@ namespace
             ++drags;
         }
 
-        stop = true;
         host.join();
         test::pumpMessagesFor (20);
 
         EXPECT_GE (drags, 200);
-        EXPECT_GE (restores.load(), 50);
+        EXPECT_GE (host.restoresSoFar(), 50);
     }
 } // namespace

@@ -503,14 +503,18 @@ for m in f.tracks[0]:
         EXPECT_EQ (modeOf (existing), (mode_t) 0700);
     }
 
-    bool plantForeignFolder (const juce::File& place, const juce::File& elsewhere)
+    // A folder at `place` holding an old copy of the user's precious file.
+    bool plantOwnFolder (const juce::File& place, const juce::File& elsewhere)
     {
         const auto old = place.getChildFile ("precious.mid");
         if (! place.createDirectory() || ! elsewhere.getChildFile ("precious.mid").copyFileTo (old))
             return false;
-        if (! old.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (5)))
-            return false;
-        return ::chown (place.getFullPathName().toRawUTF8(), 65534, 65534) == 0;
+        return old.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (5));
+    }
+
+    bool plantForeignFolder (const juce::File& place, const juce::File& elsewhere)
+    {
+        return plantOwnFolder (place, elsewhere) && ::chown (place.getFullPathName().toRawUTF8(), 65534, 65534) == 0;
     }
 
     // A name planted where the folder should be is never used: not created through, not
@@ -672,7 +676,7 @@ for m in f.tracks[0]:
             // Someone who may rename in the temporary folder could have moved a folder of the
             // user's own there.
             {"the user's own folder open to others", [] (const juce::File& place, const juce::File& decoy)
-             { return plantForeignFolder (place, decoy) || ::chmod (place.getFullPathName().toRawUTF8(), 0755) == 0; },
+             { return plantOwnFolder (place, decoy) && ::chmod (place.getFullPathName().toRawUTF8(), 0755) == 0; },
              "", false, false},
             {"a file, cache home set", [] (const juce::File& place, const juce::File&)
              { return place.replaceWithText ("x"); },
