@@ -176,6 +176,22 @@ namespace blyx
         // host has just loaded what it would be told about.
         void signalStateChanged();
 
+        // A change the window makes under the state lock to what the state keeps; `edit` says
+        // whether it changed anything. The host is told only after the lock is let go, so that no
+        // host code runs while a restore on the host's own thread is held off.
+        template <typename Edit>
+        void editState (Edit&& edit)
+        {
+            bool changed = false;
+            {
+                const juce::ScopedLock lock (stateLock);
+                changed = edit();
+            }
+
+            if (changed)
+                signalStateChanged();
+        }
+
         float rawValue (const char* parameterID) const;
         int roundedValue (const char* parameterID) const;
         void restoreOctave (const juce::ValueTree& state, const char* parameterID, const char* property, bool onlyWhenStored);
