@@ -516,11 +516,9 @@ namespace blyx
                            swing = latestSettings.swing;
                        }
 
-                       const auto before = pins;
+                       // A toggle always changes the pins: it keeps the note, lets it go, or keeps
+                       // it in place of another on its step.
                        togglePin (pins, pinFromNote (note, swingTicks (swing)));
-                       if (pins == before)
-                           return false;
-
                        regenerate();
                        return true; });
     }
