@@ -596,9 +596,7 @@ namespace blyx
             snapshot.pattern = latestPattern;
             snapshot.settings = latestSettings;
         }
-#if ! BLYX_FX
         snapshot.transposition = getDragBaseNote() - snapshot.settings.baseNote;
-#endif
         return snapshot;
     }
 
