@@ -45,5 +45,7 @@ gtest_discover_tests(blyx_host_tests
 # A host window for one plug-in's editor, driven by the end-to-end tests with a real pointer,
 # and a transport that plays it. Like the host tests it links only the generator.
 juce_add_console_app(blyx_editor_host PRODUCT_NAME "BLYX Editor Host")
-target_sources(blyx_editor_host PRIVATE "${CMAKE_SOURCE_DIR}/tests/host/EditorHostMain.cpp")
+target_sources(blyx_editor_host PRIVATE
+    "${CMAKE_SOURCE_DIR}/tests/host/EditorHostMain.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/host/XUser.cpp")
 target_link_libraries(blyx_editor_host PRIVATE blyx_host_juce blyx_generator)

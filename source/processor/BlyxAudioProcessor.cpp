@@ -481,74 +481,58 @@ namespace blyx
 
     void BlyxAudioProcessor::newSeed()
     {
-        bool changed = false;
-        {
-            const juce::ScopedLock lock (stateLock);
-
-            rollStore.replaceCurrent (getCurrentRoll());
-            const int drawn = random.nextInt (maxSeed) + 1;
-            changed = seed.exchange (drawn) != drawn;
-            regenerate();
-            rollStore.pushHistory (getCurrentRoll());
-        }
-
-        if (changed)
-            signalStateChanged();
+        editState ([this]
+                   {
+                       rollStore.replaceCurrent (getCurrentRoll());
+                       const int drawn = random.nextInt (maxSeed) + 1;
+                       const bool changed = seed.exchange (drawn) != drawn;
+                       regenerate();
+                       rollStore.pushHistory (getCurrentRoll());
+                       return changed; });
     }
 
     void BlyxAudioProcessor::setSeed (int value)
     {
-        {
-            const juce::ScopedLock lock (stateLock);
+        editState ([this, value]
+                   {
+                       const int clamped = juce::jlimit (1, maxSeed, value);
+                       if (clamped == seed)
+                           return false;
 
-            const int clamped = juce::jlimit (1, maxSeed, value);
-            if (clamped == seed)
-                return;
-
-            rollStore.replaceCurrent (getCurrentRoll());
-            seed = clamped;
-            regenerate();
-            rollStore.pushHistory (getCurrentRoll());
-        }
-
-        signalStateChanged();
+                       rollStore.replaceCurrent (getCurrentRoll());
+                       seed = clamped;
+                       regenerate();
+                       rollStore.pushHistory (getCurrentRoll());
+                       return true; });
     }
 
     void BlyxAudioProcessor::togglePinnedNote (const GeneratedNote& note)
     {
-        {
-            const juce::ScopedLock lock (stateLock);
+        editState ([this, &note]
+                   {
+                       float swing = 0.0f;
+                       {
+                           const juce::ScopedLock latest (latestLock);
+                           swing = latestSettings.swing;
+                       }
 
-            float swing = 0.0f;
-            {
-                const juce::ScopedLock latest (latestLock);
-                swing = latestSettings.swing;
-            }
-
-            const auto before = pins;
-            togglePin (pins, pinFromNote (note, swingTicks (swing)));
-            if (pins == before)
-                return;
-
-            regenerate();
-        }
-
-        signalStateChanged();
+                       // A toggle always changes the pins: it keeps the note, lets it go, or keeps
+                       // it in place of another on its step.
+                       togglePin (pins, pinFromNote (note, swingTicks (swing)));
+                       regenerate();
+                       return true; });
     }
 
     void BlyxAudioProcessor::clearPins()
     {
-        {
-            const juce::ScopedLock lock (stateLock);
+        editState ([this]
+                   {
+                       if (pins.empty())
+                           return false;
 
-            if (pins.empty())
-                return;
-
-            pins.clear();
-            regenerate();
-        }
-
-        signalStateChanged();
+                       pins.clear();
+                       regenerate();
+                       return true; });
     }
 
     bool BlyxAudioProcessor::loadMidiSource (const juce::File& file)
@@ -557,34 +541,28 @@ namespace blyx
         if (! model.valid || model.notes.empty())
             return false;
 
-        {
-            const juce::ScopedLock lock (stateLock);
-
-            source = std::move (model);
-            setChoiceIndex ("key", source.key);
-            setChoiceIndex ("scale", source.scale);
-            setChoiceIndex ("bars", barsIndexOf (source.bars));
-            setFloatParameter ("vary", 0.0f);
-            regenerate();
-        }
-
-        signalStateChanged();
+        editState ([this, &model]
+                   {
+                       source = std::move (model);
+                       setChoiceIndex ("key", source.key);
+                       setChoiceIndex ("scale", source.scale);
+                       setChoiceIndex ("bars", barsIndexOf (source.bars));
+                       setFloatParameter ("vary", 0.0f);
+                       regenerate();
+                       return true; });
         return true;
     }
 
     void BlyxAudioProcessor::clearSource()
     {
-        {
-            const juce::ScopedLock lock (stateLock);
+        editState ([this]
+                   {
+                       if (! hasSourceNotes())
+                           return false;
 
-            if (! hasSourceNotes())
-                return;
-
-            source = SourceModel();
-            regenerate();
-        }
-
-        signalStateChanged();
+                       source = SourceModel();
+                       regenerate();
+                       return true; });
     }
 
     float BlyxAudioProcessor::getVaryAmount() const
@@ -599,25 +577,10 @@ namespace blyx
         const juce::ScopedLock lock (latestLock);
         return latestSettings.baseNote;
     }
-
-    int BlyxAudioProcessor::getDragTransposition() const
-    {
-        return 0;
-    }
 #else
     int BlyxAudioProcessor::getDragBaseNote() const
     {
         return baseNoteOfOctave (roundedValue ("dragOctave"));
-    }
-
-    int BlyxAudioProcessor::getDragTransposition() const
-    {
-        int baseNote = 0;
-        {
-            const juce::ScopedLock lock (latestLock);
-            baseNote = latestSettings.baseNote;
-        }
-        return getDragBaseNote() - baseNote;
     }
 #endif
 
@@ -633,9 +596,7 @@ namespace blyx
             snapshot.pattern = latestPattern;
             snapshot.settings = latestSettings;
         }
-#if ! BLYX_FX
         snapshot.transposition = getDragBaseNote() - snapshot.settings.baseNote;
-#endif
         return snapshot;
     }
 

@@ -76,7 +76,6 @@ namespace blyx
         bool hasSourceNotes() const;
         float getVaryAmount() const;
         int getDragBaseNote() const;
-        int getDragTransposition() const;
 
         // The line a dragged file holds, with what names it and the shift to the drag octave,
         // copied under one lock: a host restoring state on its own thread in between would
@@ -175,6 +174,22 @@ namespace blyx
         // asks before closing the project unsaved. A host's own restore never calls it: the
         // host has just loaded what it would be told about.
         void signalStateChanged();
+
+        // A change the window makes under the state lock to what the state keeps; `edit` says
+        // whether it changed anything. The host is told only after the lock is let go, so that no
+        // host code runs while a restore on the host's own thread is held off.
+        template <typename Edit>
+        void editState (Edit&& edit)
+        {
+            bool changed = false;
+            {
+                const juce::ScopedLock lock (stateLock);
+                changed = edit();
+            }
+
+            if (changed)
+                signalStateChanged();
+        }
 
         float rawValue (const char* parameterID) const;
         int roundedValue (const char* parameterID) const;

@@ -30,41 +30,31 @@ namespace blyx
 
     bool BlyxAudioProcessor::stepThroughHistory (std::optional<Roll> (RollStore::*step) (const Roll&))
     {
-        bool changed = false;
-        {
-            const juce::ScopedLock lock (stateLock);
+        bool stepped = false;
+        editState ([this, step, &stepped]
+                   {
+                       const auto current = getCurrentRoll();
+                       const auto roll = (rollStore.*step) (current);
+                       if (! roll.has_value())
+                           return false;
 
-            const auto current = getCurrentRoll();
-            const auto roll = (rollStore.*step) (current);
-            if (! roll.has_value())
-                return false;
-
-            applyRoll (*roll);
-            changed = ! (getCurrentRoll() == current);
-        }
-
-        if (changed)
-            signalStateChanged();
-        return true;
+                       stepped = true;
+                       applyRoll (*roll);
+                       return ! (getCurrentRoll() == current); });
+        return stepped;
     }
 
     void BlyxAudioProcessor::recallRoll (const Roll& roll)
     {
-        bool changed = false;
-        {
-            const juce::ScopedLock lock (stateLock);
-
-            const auto current = getCurrentRoll();
-            rollStore.replaceCurrent (current);
-            applyRoll (roll);
-            // The recipe as applied, after the clamps, is what the history keeps.
-            const auto applied = getCurrentRoll();
-            rollStore.pushHistory (applied);
-            changed = ! (applied == current);
-        }
-
-        if (changed)
-            signalStateChanged();
+        editState ([this, &roll]
+                   {
+                       const auto current = getCurrentRoll();
+                       rollStore.replaceCurrent (current);
+                       applyRoll (roll);
+                       // The recipe as applied, after the clamps, is what the history keeps.
+                       const auto applied = getCurrentRoll();
+                       rollStore.pushHistory (applied);
+                       return ! (applied == current); });
     }
 
     void BlyxAudioProcessor::toggleCurrentRollSaved()

@@ -9,6 +9,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import time
 
 CANVAS_WIDTH = 760
@@ -184,3 +185,16 @@ def stop(process, timeout=5.0, how=signal.SIGTERM):
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
+
+
+def run_from_command_line(run, usage, arguments):
+    """Runs a flow on its command line's `arguments`, the last of them its work folder, and ends
+    the program: with the usage when the count is wrong, with what failed and where the
+    screenshots are when the flow fails."""
+    if len(sys.argv) != arguments + 1:
+        sys.exit(usage)
+    try:
+        run(*sys.argv[1:])
+    except (Failure, subprocess.TimeoutExpired) as failure:
+        sys.exit("FAILED: %s (screenshots in %s)" % (failure, os.path.join(sys.argv[-1], "shots")))
+    print("passed")

@@ -9,12 +9,8 @@ generator from the state it would save, and reports the note-ons it heard during
 Screenshots stay in <work folder>/shots.
 """
 
-import os
-import subprocess
-import sys
-
 import editor_layout as layout
-from desktop import Failure, check, near, wait_until
+from desktop import Failure, check, near, run_from_command_line, wait_until
 from host_flow import hosted_editor
 
 # Fast enough to keep a two-bar loop short (3.2 s); at 48 kHz a tick is then 20 samples.
@@ -83,10 +79,4 @@ def run(program, bundle, work):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
-        sys.exit(__doc__)
-    try:
-        run(sys.argv[1], sys.argv[2], sys.argv[3])
-    except (Failure, subprocess.TimeoutExpired) as failure:
-        sys.exit("FAILED: %s (screenshots in %s)" % (failure, os.path.join(sys.argv[3], "shots")))
-    print("passed")
+    run_from_command_line(run, __doc__, 3)

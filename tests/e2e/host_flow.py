@@ -13,12 +13,11 @@ import os
 import queue
 import shutil
 import subprocess
-import sys
 import threading
 import time
 
 import editor_layout as layout
-from desktop import Canvas, Desktop, Failure, check, near, stop, wait_until
+from desktop import Canvas, Desktop, Failure, check, near, run_from_command_line, stop, wait_until
 
 TYPED_SEED = "777"
 
@@ -121,10 +120,4 @@ def run(program, bundle, work):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
-        sys.exit(__doc__)
-    try:
-        run(sys.argv[1], sys.argv[2], sys.argv[3])
-    except (Failure, subprocess.TimeoutExpired) as failure:
-        sys.exit("FAILED: %s (screenshots in %s)" % (failure, os.path.join(sys.argv[3], "shots")))
-    print("passed")
+    run_from_command_line(run, __doc__, 3)

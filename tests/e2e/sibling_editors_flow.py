@@ -11,12 +11,8 @@ editor must reach the second instance's saved state and be drawn on its seed car
 Screenshots stay in <work folder>/shots.
 """
 
-import os
-import subprocess
-import sys
-
 import editor_layout as layout
-from desktop import CANVAS_WIDTH, Canvas, Failure, check, near, wait_until
+from desktop import CANVAS_WIDTH, Canvas, Failure, check, near, run_from_command_line, wait_until
 from host_flow import hosted_editor
 
 # Room for the two editors side by side, 20 pixels apart, from x = 40.
@@ -67,10 +63,4 @@ def run(program, bundle, work):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
-        sys.exit(__doc__)
-    try:
-        run(sys.argv[1], sys.argv[2], sys.argv[3])
-    except (Failure, subprocess.TimeoutExpired) as failure:
-        sys.exit("FAILED: %s (screenshots in %s)" % (failure, os.path.join(sys.argv[3], "shots")))
-    print("passed")
+    run_from_command_line(run, __doc__, 3)

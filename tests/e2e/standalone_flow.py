@@ -13,14 +13,13 @@ import os
 import shutil
 import signal
 import subprocess
-import sys
 import time
 import xml.etree.ElementTree as ElementTree
 
 import mido
 
 import editor_layout as layout
-from desktop import Canvas, Desktop, Failure, CANVAS_HEIGHT, CANVAS_WIDTH, check, near, stop, wait_until
+from desktop import Canvas, Desktop, Failure, CANVAS_HEIGHT, CANVAS_WIDTH, check, near, run_from_command_line, stop, wait_until
 
 TYPED_SEED = "4242"
 # The program's defaults: C minor, two bars, 126 BPM while no host sets a tempo.
@@ -209,10 +208,4 @@ def run(program, work):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
-    try:
-        run(sys.argv[1], sys.argv[2])
-    except (Failure, subprocess.TimeoutExpired) as failure:
-        sys.exit("FAILED: %s (screenshots in %s)" % (failure, os.path.join(sys.argv[2], "shots")))
-    print("passed")
+    run_from_command_line(run, __doc__, 2)

@@ -8,18 +8,7 @@ namespace
 {
     using namespace blyx;
 
-    struct UnsavedChangeCounter : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-        {
-            if (details.nonParameterStateChanged)
-                ++count;
-        }
-
-        int count = 0;
-    };
+    using test::UnsavedChangeCounter;
 
     // BLYX FX keeps less beyond its parameters, but what it keeps tells the host as the
     // instrument's does; a restore tells it nothing.

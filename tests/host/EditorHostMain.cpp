@@ -4,7 +4,7 @@
 #include "generator/Pattern.h"
 #include "generator/Tables.h"
 
-#include <dlfcn.h>
+#include "XUser.h"
 
 #include <algorithm>
 #include <atomic>
@@ -42,33 +42,6 @@ namespace
     // At this rate a tick lasts 3000 / BPM samples, a whole number at the usual test tempos.
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
-
-    // Xlib's default error handler ends the program, and without a window manager opening a
-    // plug-in's editor causes a harmless error (BadAtom: a window-manager property whose atom
-    // was never made). JUCE installs a forgiving handler only inside a JUCEApplication, so a
-    // host without one sets its own; it is the libX11 JUCE opens, so the handler is shared.
-    using ErrorHandler = int (*) (void* display, void* event);
-
-    int ignoreXError (void*, void*)
-    {
-        return 0;
-    }
-
-    void installXErrorHandler()
-    {
-        auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
-        if (x11 == nullptr)
-            return;
-
-        using InitThreads = int (*)();
-        using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-        // The plug-in's own copy of JUCE opens a second display connection on this process,
-        // and Xlib must be told about threads before its first call.
-        if (auto* initThreads = reinterpret_cast<InitThreads> (dlsym (x11, "XInitThreads")))
-            initThreads();
-        if (auto* setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-            setErrorHandler (ignoreXError);
-    }
 
     // JUCE's VST3 host wraps the plug-in component's own state, base64-encoded, in an element
     // "IComponent"; the seed and the parameters are in the plug-in's own XML inside it.
@@ -414,7 +387,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    installXErrorHandler();
+    blyx::host::prepareXlibForTwoToolkits();
     juce::ScopedJuceInitialiser_GUI juce;
 
     const juce::String bundle (argv[1]);

@@ -12,7 +12,9 @@ namespace blyx::host
 {
     // Before JUCE's first Xlib call: the plug-in's copy of JUCE opens a display connection of its
     // own in this process, so Xlib must know about threads; and without a window manager a
-    // plug-in's window raises harmless errors that Xlib's default handler would end the program on.
+    // plug-in's window raises harmless errors (BadAtom, for a window-manager property) that
+    // Xlib's default handler would end the program on. JUCE installs a forgiving handler only
+    // inside a JUCEApplication, so a host without one sets its own, shared with the plug-in.
     void prepareXlibForTwoToolkits();
 
     class XUser

@@ -10,23 +10,7 @@ namespace
 {
     using namespace blyx;
 
-    // What a host hears: JUCE's VST3 wrapper turns each of these into the host's setDirty.
-    struct UnsavedChangeCounter : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-        {
-            if (! details.nonParameterStateChanged)
-                return;
-
-            ++count;
-            onMessageThread = onMessageThread && juce::MessageManager::existsAndIsCurrentThread();
-        }
-
-        int count = 0;
-        bool onMessageThread = true;
-    };
+    using test::UnsavedChangeCounter;
 
     juce::MemoryBlock stateOf (BlyxAudioProcessor& processor)
     {
