@@ -577,10 +577,25 @@ namespace blyx
         const juce::ScopedLock lock (latestLock);
         return latestSettings.baseNote;
     }
+
+    int BlyxAudioProcessor::getDragTransposition() const
+    {
+        return 0;
+    }
 #else
     int BlyxAudioProcessor::getDragBaseNote() const
     {
         return baseNoteOfOctave (roundedValue ("dragOctave"));
+    }
+
+    int BlyxAudioProcessor::getDragTransposition() const
+    {
+        int baseNote = 0;
+        {
+            const juce::ScopedLock lock (latestLock);
+            baseNote = latestSettings.baseNote;
+        }
+        return getDragBaseNote() - baseNote;
     }
 #endif
 

@@ -76,6 +76,7 @@ namespace blyx
         bool hasSourceNotes() const;
         float getVaryAmount() const;
         int getDragBaseNote() const;
+        int getDragTransposition() const;
 
         // The line a dragged file holds, with what names it and the shift to the drag octave,
         // copied under one lock: a host restoring state on its own thread in between would

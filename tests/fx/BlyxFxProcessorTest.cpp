@@ -402,6 +402,7 @@ TEST (BlyxFxProcessor, StateLeavesOutTheDragOctaveAndThePreviewSwitches)
     EXPECT_EQ (restored.pins, original.pins);
     EXPECT_EQ (restored.getLatestPattern(), original.getLatestPattern());
     EXPECT_EQ (restored.getParameters().size(), 11);
+    EXPECT_EQ (restored.getDragTransposition(), 0);
     EXPECT_EQ (restored.getDragSnapshot().transposition, 0);
     EXPECT_EQ (restored.getDragBaseNote(), restored.getLatestSettings().baseNote);
 

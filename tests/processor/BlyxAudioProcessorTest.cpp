@@ -499,8 +499,9 @@ TEST (BlyxAudioProcessor, DragTranspositionFollowsBothOctaves)
         processor.setChoiceIndex ("dragOctave", c.dragOctave);
         processor.setChoiceIndex ("baseOctave", c.baseOctave);
         processor.regenerate();
+        EXPECT_EQ (processor.getDragTransposition(), c.expected);
 
-        // What a dragged file is cut from: the line, what names it and the shift to the drag octave.
+        // What a dragged file is cut from: the line, what names it and the same shift.
         const auto snapshot = processor.getDragSnapshot();
         EXPECT_EQ (snapshot.transposition, c.expected);
         EXPECT_EQ (snapshot.pattern, processor.getLatestPattern());
