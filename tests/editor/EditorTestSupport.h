@@ -124,6 +124,14 @@ namespace blyx::test
     }
 
     // The alert boxes the window has shown and not yet closed.
+    inline int alertsShowing()
+    {
+        int count = 0;
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            count += dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)) != nullptr ? 1 : 0;
+        return count;
+    }
+
     inline juce::AlertWindow* showingAlert()
     {
         for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)

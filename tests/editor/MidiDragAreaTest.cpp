@@ -308,14 +308,6 @@ namespace
 
 namespace blyx::test
 {
-    int alertsShowing()
-    {
-        int count = 0;
-        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-            count += dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)) != nullptr ? 1 : 0;
-        return count;
-    }
-
     // With no export folder to be had, a drag out of the window says so, in the window's
     // look-and-feel and once however long the mouse moves; the alert outlives the window safely.
     TEST_F (EditorTest, ADragWithNoExportFolderSaysSo)

@@ -249,14 +249,6 @@ namespace
         }
     }
 
-    int alertsShowing()
-    {
-        int n = 0;
-        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-            n += dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)) != nullptr ? 1 : 0;
-        return n;
-    }
-
     TEST_F (EditorTest, NoNotesAlertDrawsInTheWindowsThemeAndClosesWithIt)
     {
         const auto file = scratch.getChildFile ("controllers.mid");
